@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+// Zelto's collation for headwords: case folding that treats I, ı, İ and i alike and drops
+// the circumflex of â, î, û; Turkish alphabetical order on the folded text.
+namespace Collation {
+
+QString fold(QStringView text);
+// <0, 0, >0 in ascending order of the folded texts.
+int compare(QStringView a, QStringView b);
+// True when the folded value begins with the folded prefix; an empty prefix matches only
+// an empty value.
+bool hasPrefix(QStringView value, QStringView prefix);
+
+}  // namespace Collation

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class TJetConnection;
+
+enum class TLocateOption { CaseInsensitive = 0x1, PartialKey = 0x2 };
+Q_DECLARE_FLAGS(TLocateOptions, TLocateOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TLocateOptions)
+
+// Stands in for the ADO table: a static, read-only cursor over one table in storage order.
+// Every operation but Open and Refresh throws "<name>: Cannot perform this operation on a
+// closed dataset" on a closed table.
+class TJetTable : public QObject {
+    Q_OBJECT
+public:
+    explicit TJetTable(QObject* parent = nullptr);
+    ~TJetTable() override;
+
+    void setConnection(TJetConnection* connection);
+    void setTableName(const QString& name);
+
+    void Open();     // connects the connection when needed; cursor on the first row
+    void Close();    // no notification
+    void Refresh();  // Close, then Open again from the file on disk
+
+    bool Active() const;
+    bool Bof() const;
+    bool Eof() const;
+
+    void First();
+    void Prior();
+    void Next();
+    void Last();
+    bool Locate(const QString& fieldName, const QString& text, TLocateOptions options);
+
+    // Grid mode: the list reads rows on demand and moves the cursor itself.
+    int RecordCount() const;
+    int RecNo() const;          // 0-based index of the current row, -1 when empty
+    void MoveTo(int row);       // flags cleared; notifies when the row changes
+    QString headword(int row) const;  // KELIME of any row, cheap
+
+    // The current row's value of a field (names without regard to case); memos whole.
+    QString FieldByName(const QString& fieldName) const;
+
+signals:
+    // Fires on open and on every change of the current row or re-read; never on close or
+    // on a failed open.
+    void DataChange();
+};
