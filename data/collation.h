@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <string>
 
 // Zelto's collation for headwords: case folding that treats I, ı, İ and i alike and drops
 // the circumflex of â, î, û; Turkish alphabetical order on the folded text.
@@ -13,5 +14,11 @@ int compare(QStringView a, QStringView b);
 // True when the folded value begins with the folded prefix; an empty prefix matches only
 // an empty value.
 bool hasPrefix(QStringView value, QStringView prefix);
+
+// Appends the sort key of text: byte strings that compare (memcmp) in the collation's order,
+// and one text's folded form begins with another's exactly when its key begins with the
+// other's key.
+void appendKey(QStringView text, std::string& key);
+std::string key(QStringView text);
 
 }  // namespace Collation

@@ -2,6 +2,9 @@
 
 #include <QObject>
 #include <QString>
+#include <memory>
+
+class TJetFile;
 
 // Stands in for the ADO connection with the Jet 4.0 OLE DB provider. It only ever reads:
 // the file is opened read-only and shared, never locked, never created.
@@ -27,5 +30,12 @@ public:
     void Close();
     bool Connected() const;
 
-    // ... further members the table needs are the store's own business.
+    // Opens the data source afresh with the connection's settings, as every table open does,
+    // so a file replaced on disk is seen. Throws like Open.
+    std::unique_ptr<TJetFile> openFile() const;
+
+private:
+    QString connectionString_;
+    QString dataSource_;
+    bool connected_ = false;
 };

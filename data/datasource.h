@@ -14,4 +14,7 @@ public:
 
 signals:
     void DataChange();
+
+private:
+    TJetTable* table_ = nullptr;
 };

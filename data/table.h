@@ -2,8 +2,14 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <map>
+#include <memory>
+#include <vector>
 
 class TJetConnection;
+class TJetFile;
+class TTextIndex;
 
 enum class TLocateOption { CaseInsensitive = 0x1, PartialKey = 0x2 };
 Q_DECLARE_FLAGS(TLocateOptions, TLocateOption)
@@ -48,4 +54,24 @@ signals:
     // Fires on open and on every change of the current row or re-read; never on close or
     // on a failed open.
     void DataChange();
+
+private:
+    QString named(const QString& message) const;
+    void checkActive() const;
+    void checkRow(int row) const;
+    // Reads the row, then makes it current with the given flags and notifies.
+    void moveTo(int row, bool bof, bool eof);
+    const TTextIndex* indexFor(int column);
+
+    TJetConnection* connection_ = nullptr;
+    QString tableName_;
+    bool active_ = false;
+    bool bof_ = true;
+    bool eof_ = true;
+    int current_ = -1;
+    QStringList values_;  // the current row's fields
+    std::unique_ptr<TJetFile> file_;
+    std::vector<quint32> locations_;  // each row's place in the file
+    int headwordColumn_ = -1;
+    std::map<int, std::unique_ptr<TTextIndex>> indexes_;  // by column; the headword's at open
 };

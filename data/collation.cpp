@@ -1,0 +1,136 @@
+#include "collation.h"
+
+#include <QChar>
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace Collation {
+namespace {
+
+constexpr char16_t kAlphabet[] = u"abcçdefgğhijklmnoöpqrsştuüvwxyz";
+constexpr char32_t kFirstLetterWeight = U'a';
+constexpr char32_t kLetterCount = std::size(kAlphabet) - 1;
+// Code points above 'z' move up past the letter block, which is longer than a..z.
+constexpr char32_t kShiftAboveZ = kLetterCount - 26;
+
+char32_t foldCodePoint(char32_t c)
+{
+    if (c < 0x80) {
+        if (c >= U'A' && c <= U'Z') return c + (U'a' - U'A');
+        return c;
+    }
+    switch (c) {
+    case U'ı':
+    case U'İ':
+        return U'i';
+    case U'â':
+    case U'Â':
+        return U'a';
+    case U'î':
+    case U'Î':
+        return U'i';
+    case U'û':
+    case U'Û':
+        return U'u';
+    default:
+        return QChar::toCaseFolded(c);
+    }
+}
+
+// Position of a folded code point in the collation order.
+char32_t weight(char32_t c)
+{
+    if (c >= U'a' && c <= U'z') {
+        static const auto asciiWeights = [] {
+            std::array<char32_t, 26> w{};
+            for (char32_t k = 0; k < kLetterCount; ++k)
+                if (kAlphabet[k] < 0x80) w[kAlphabet[k] - U'a'] = kFirstLetterWeight + k;
+            return w;
+        }();
+        return asciiWeights[c - U'a'];
+    }
+    if (c < U'a') return c;
+    for (char32_t k = 0; k < kLetterCount; ++k)
+        if (kAlphabet[k] == c) return kFirstLetterWeight + k;
+    return c + kShiftAboveZ;
+}
+
+// Code points of text, lone surrogates taken as they are.
+template <typename F>
+void forEachCodePoint(QStringView text, F&& f)
+{
+    const char16_t* p = text.utf16();
+    const char16_t* end = p + text.size();
+    while (p < end) {
+        char32_t c = *p++;
+        if (QChar::isHighSurrogate(c) && p < end && QChar::isLowSurrogate(*p))
+            c = QChar::surrogateToUcs4(char16_t(c), *p++);
+        f(c);
+    }
+}
+
+// UTF-8's byte layout, which keeps the order of the values and is prefix-free.
+void appendOrdered(char32_t w, std::string& out)
+{
+    if (w < 0x80) {
+        out += char(w);
+    } else if (w < 0x800) {
+        out += char(0xC0 | (w >> 6));
+        out += char(0x80 | (w & 0x3F));
+    } else if (w < 0x10000) {
+        out += char(0xE0 | (w >> 12));
+        out += char(0x80 | ((w >> 6) & 0x3F));
+        out += char(0x80 | (w & 0x3F));
+    } else {
+        out += char(0xF0 | (w >> 18));
+        out += char(0x80 | ((w >> 12) & 0x3F));
+        out += char(0x80 | ((w >> 6) & 0x3F));
+        out += char(0x80 | (w & 0x3F));
+    }
+}
+
+}  // namespace
+
+QString fold(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    forEachCodePoint(text, [&](char32_t c) {
+        const char32_t f = foldCodePoint(c);
+        if (QChar::requiresSurrogates(f)) {
+            out += QChar(QChar::highSurrogate(f));
+            out += QChar(QChar::lowSurrogate(f));
+        } else {
+            out += QChar(char16_t(f));
+        }
+    });
+    return out;
+}
+
+void appendKey(QStringView text, std::string& key)
+{
+    forEachCodePoint(text, [&](char32_t c) { appendOrdered(weight(foldCodePoint(c)), key); });
+}
+
+std::string key(QStringView text)
+{
+    std::string k;
+    k.reserve(text.size());
+    appendKey(text, k);
+    return k;
+}
+
+int compare(QStringView a, QStringView b)
+{
+    const int c = key(a).compare(key(b));
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+bool hasPrefix(QStringView value, QStringView prefix)
+{
+    if (prefix.isEmpty()) return value.isEmpty();
+    return key(value).starts_with(key(prefix));
+}
+
+}  // namespace Collation

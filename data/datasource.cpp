@@ -1,0 +1,14 @@
+#include "datasource.h"
+
+#include "table.h"
+
+TDataSource::TDataSource(QObject* parent) : QObject(parent) {}
+
+void TDataSource::setDataSet(TJetTable* table)
+{
+    if (table_) disconnect(table_, &TJetTable::DataChange, this, &TDataSource::DataChange);
+    table_ = table;
+    if (table_) connect(table_, &TJetTable::DataChange, this, &TDataSource::DataChange);
+}
+
+TJetTable* TDataSource::DataSet() const { return table_; }

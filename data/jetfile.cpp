@@ -1,0 +1,279 @@
+#include "jetfile.h"
+
+// libmdb's header includes glib inside extern "C"; glib must come first.
+#include <glib.h>
+#include <iconv.h>
+#include <mdbtools.h>
+#include <sys/stat.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "error.h"
+
+namespace {
+
+// Page 0, the free-page map and the system catalog's definition at least.
+constexpr int kMinimumPages = 3;
+constexpr quint8 kDataPage = 0x01;
+constexpr quint8 kTableDefinitionPage = 0x02;
+constexpr int kRowsPerPageLimit = 256;
+constexpr int kMemoHeaderSize = MDB_MEMO_OVERHEAD;
+
+[[noreturn]] void damaged() { throw EZeltoError(QStringLiteral("The database file is damaged")); }
+
+quint32 le32(const unsigned char* p)
+{
+    return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
+}
+
+std::span<const std::uint8_t> bytesOf(const QByteArray& b)
+{
+    return {reinterpret_cast<const std::uint8_t*>(b.constData()), std::size_t(b.size())};
+}
+
+}  // namespace
+
+struct TJetFile::TLibmdb {
+    MdbHandle* mdb = nullptr;
+    GPtrArray* catalog = nullptr;
+    MdbTableDef* table = nullptr;
+
+    ~TLibmdb()
+    {
+        if (table) mdb_free_tabledef(table);
+        if (mdb) mdb_close(mdb);  // frees the catalog too
+    }
+};
+
+TJetFile::TJetFile(const QString& path, const QString& password) : libmdb_(new TLibmdb)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) throw EZeltoError(QStringLiteral("The database file does not exist"));
+    if (!info.isFile()) throw EZeltoError(QStringLiteral("The database path is not a file"));
+    QFile file(info.absoluteFilePath());
+    if (!file.open(QIODevice::ReadOnly))
+        throw EZeltoError(QStringLiteral("The database file cannot be read"));
+
+    const QByteArray page0 = file.read(JetHeader::kJet4PageSize);
+    if (!JetHeader::hasSignature(bytesOf(page0)) || page0.size() <= JetHeader::kVersionOffset)
+        throw EZeltoError(QStringLiteral("The file is not a Jet database"));
+    const int version = quint8(page0[JetHeader::kVersionOffset]);
+    if (version != TJetHeader::Jet3 && version != TJetHeader::Jet4)
+        throw EZeltoError(QStringLiteral("The database format is not supported"));
+    pageSize_ = version == TJetHeader::Jet3 ? JetHeader::kJet3PageSize : JetHeader::kJet4PageSize;
+    const qint64 size = file.size();
+    if (page0.size() < pageSize_ || size % pageSize_ != 0 || size < kMinimumPages * pageSize_)
+        damaged();
+    pageCount_ = size / pageSize_;
+
+    header_ = JetHeader::read(bytesOf(page0));
+    if (!header_.password.isEmpty() && header_.password != password)
+        throw EZeltoError(QStringLiteral("Not a valid password"));
+
+    libmdb_->mdb = mdb_open(QFile::encodeName(info.absoluteFilePath()).constData(), MDB_NOFLAGS);
+    if (!libmdb_->mdb) throw EZeltoError(QStringLiteral("The database file cannot be opened"));
+    // What libmdb reads must be the file checked above, not one put in its place meanwhile.
+    struct stat st {};
+    MdbHandle* mdb = libmdb_->mdb;
+    if (fstat(fileno(mdb->f->stream), &st) != 0 || st.st_size != size ||
+        mdb_read_pg(mdb, 0) != pageSize_ || memcmp(mdb->pg_buf, page0.constData(), pageSize_) != 0)
+        throw EZeltoError(QStringLiteral("The database file changed while being opened"));
+
+    libmdb_->catalog = mdb_read_catalog(mdb, MDB_TABLE);
+    if (!libmdb_->catalog) damaged();
+}
+
+TJetFile::~TJetFile() = default;
+
+QStringList TJetFile::tableNames() const
+{
+    QStringList names;
+    MdbHandle* mdb = libmdb_->mdb;
+    for (unsigned i = 0; i < mdb->num_catalog; ++i) {
+        auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
+        if (entry->object_type == MDB_TABLE && mdb_is_user_table(entry))
+            names << QString::fromUtf8(entry->object_name);
+    }
+    return names;
+}
+
+void TJetFile::openTable(const QString& name)
+{
+    MdbHandle* mdb = libmdb_->mdb;
+    MdbCatalogEntry* found = nullptr;
+    for (unsigned i = 0; i < mdb->num_catalog && !found; ++i) {
+        auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
+        if (entry->object_type == MDB_TABLE && mdb_is_user_table(entry) &&
+            QString::fromUtf8(entry->object_name).compare(name, Qt::CaseInsensitive) == 0)
+            found = entry;
+    }
+    if (!found)
+        throw EZeltoError(QStringLiteral("The table '%1' does not exist in the database").arg(name));
+
+    readPage(found->table_pg);
+    if (mdb->pg_buf[0] != kTableDefinitionPage) damaged();
+    MdbTableDef* table = mdb_read_table(found);
+    if (!table) damaged();
+    libmdb_->table = table;
+    if (!mdb_read_columns(table) || table->num_cols == 0) damaged();
+    // A stated row count beyond what the pages can hold is damage, not a reason to reserve.
+    if (table->num_rows > quint64(pageCount_) * kRowsPerPageLimit) damaged();
+
+    columns_.clear();
+    for (unsigned i = 0; i < table->num_cols; ++i) {
+        auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
+        columns_.push_back({QString::fromUtf8(col->name), col->col_type == MDB_TEXT});
+    }
+}
+
+int TJetFile::columnIndex(const QString& name) const
+{
+    for (std::size_t i = 0; i < columns_.size(); ++i)
+        if (columns_[i].name.compare(name, Qt::CaseInsensitive) == 0) return int(i);
+    return -1;
+}
+
+quint32 TJetFile::statedRowCount() const { return libmdb_->table->num_rows; }
+
+void TJetFile::readPage(quint32 page)
+{
+    if (page == 0 || page >= pageCount_ || mdb_read_pg(libmdb_->mdb, page) != pageSize_) damaged();
+}
+
+void TJetFile::decodeText(const unsigned char* bytes, int length, QString& out) const
+{
+    out.resize(0);
+    if (header_.version == TJetHeader::Jet3) {
+        // Jet 3 stores text in a code page; libmdb knows which.
+        QByteArray utf8(length * 4 + 1, Qt::Uninitialized);
+        const int n = mdb_unicode2ascii(libmdb_->mdb, reinterpret_cast<const char*>(bytes),
+                                        length, utf8.data(), utf8.size());
+        out = QString::fromUtf8(utf8.constData(), n);
+        return;
+    }
+    // UTF-16LE, or after FF FE the engine's compression: single bytes standing for
+    // U+0000..U+00FF, a 00 byte switching to and from two-byte units.
+    out.reserve(length);
+    int i = 0;
+    const bool switchable = length >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE;
+    bool compressed = switchable;
+    if (switchable) i = 2;
+    while (i < length) {
+        if (switchable && bytes[i] == 0) {
+            compressed = !compressed;
+            ++i;
+        } else if (compressed) {
+            out += QChar(char16_t(bytes[i]));
+            ++i;
+        } else if (i + 1 < length) {
+            out += QChar(char16_t(bytes[i] | bytes[i + 1] << 8));
+            i += 2;
+        } else {
+            break;
+        }
+    }
+}
+
+void TJetFile::scanText(int column, const std::function<void(TRowLocation, QStringView)>& onRow)
+{
+    MdbTableDef* table = libmdb_->table;
+    MdbHandle* mdb = libmdb_->mdb;
+    auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, column));
+    const quint32 stated = table->num_rows;
+    quint32 found = 0;
+    QString text;
+    mdb_rewind_table(table);
+    while (mdb_fetch_row(table)) {
+        const unsigned row = table->cur_row - 1;
+        if (++found > stated || row >= kRowsPerPageLimit || table->cur_phys_pg >= pageCount_)
+            damaged();
+        const int start = col->cur_value_start;
+        const int length = col->cur_value_len;
+        if (start < 0 || length < 0 || start + length > pageSize_) damaged();
+        decodeText(mdb->pg_buf + start, length, text);
+        onRow(table->cur_phys_pg * kRowsPerPageLimit + row, text);
+    }
+    if (found != stated) damaged();
+}
+
+QByteArray TJetFile::memoBytes(const unsigned char* field, int length)
+{
+    if (length < kMemoHeaderSize) return {};
+    const quint32 word = le32(field);
+    const quint32 stored = word & 0x00FFFFFF;
+    const quint32 flags = word >> 24;
+    if (flags == 0x80) {
+        return QByteArray(reinterpret_cast<const char*>(field + kMemoHeaderSize),
+                          length - kMemoHeaderSize);
+    }
+    MdbHandle* mdb = libmdb_->mdb;
+    quint32 pointer = le32(field + 4);
+    QByteArray out;
+    out.reserve(stored);
+    // Each piece must add something and the sum must stay within the stated length, so a
+    // damaged chain that loops ends as damage instead of a hang.
+    while (pointer != 0) {
+        if ((pointer >> 8) == 0 || (pointer >> 8) >= pageCount_) damaged();
+        void* page = nullptr;
+        int start = 0;
+        size_t size = 0;
+        if (mdb_find_pg_row(mdb, int(pointer), &page, &start, &size) != 0) damaged();
+        const auto* bytes = static_cast<const unsigned char*>(page) + start;
+        if (start < 0 || size > size_t(pageSize_ - start)) damaged();
+        if (flags == 0x40) {
+            out.append(reinterpret_cast<const char*>(bytes), qsizetype(size));
+            break;
+        }
+        if (flags != 0 || size <= 4 || out.size() + (size - 4) > stored) damaged();
+        out.append(reinterpret_cast<const char*>(bytes + 4), qsizetype(size - 4));
+        pointer = le32(bytes);
+    }
+    if (flags == 0 && quint32(out.size()) != stored) damaged();
+    return out;
+}
+
+QStringList TJetFile::readRow(TRowLocation location)
+{
+    MdbTableDef* table = libmdb_->table;
+    MdbHandle* mdb = libmdb_->mdb;
+    readPage(location / kRowsPerPageLimit);
+    if (mdb->pg_buf[0] != kDataPage || le32(mdb->pg_buf + 4) != table->entry->table_pg ||
+        !mdb_read_row(table, location % kRowsPerPageLimit))
+        throw EZeltoError(QStringLiteral("The record can no longer be read"));
+
+    // The row's bytes, before memo pages pass through libmdb's buffers.
+    const QByteArray page(reinterpret_cast<const char*>(mdb->pg_buf), pageSize_);
+    const auto* pg = reinterpret_cast<const unsigned char*>(page.constData());
+    QStringList values;
+    QString text;
+    for (unsigned i = 0; i < table->num_cols; ++i) {
+        auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
+        const int start = col->cur_value_start;
+        const int length = col->cur_value_len;
+        if (col->col_type == MDB_BOOL) {
+            values << (length ? QStringLiteral("False") : QStringLiteral("True"));
+            continue;
+        }
+        if (start < 0 || length < 0 || start + length > pageSize_) damaged();
+        if (length == 0) {
+            values << QString();
+        } else if (col->col_type == MDB_TEXT) {
+            decodeText(pg + start, length, text);
+            values << text;
+        } else if (col->col_type == MDB_MEMO) {
+            const QByteArray bytes = memoBytes(pg + start, length);
+            decodeText(reinterpret_cast<const unsigned char*>(bytes.constData()),
+                       int(bytes.size()), text);
+            values << text;
+        } else {
+            memcpy(mdb->pg_buf, pg, pageSize_);
+            char* s = col->col_type == MDB_NUMERIC
+                          ? mdb_numeric_to_string(mdb, start, col->col_scale, col->col_prec)
+                          : mdb_col_to_string(mdb, mdb->pg_buf, start, col->col_type, length);
+            values << QString::fromUtf8(s ? s : "");
+            g_free(s);
+        }
+    }
+    return values;
+}

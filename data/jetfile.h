@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "jetheader.h"
+
+// One Jet database file opened read-only through libmdb, with one of its tables selected.
+// Everything libmdb would trust blindly is checked first: the header, the page layout, the
+// password, the table definition, and the row count a scan must reach. Every failure throws
+// EZeltoError; the password never appears in a message.
+class TJetFile {
+public:
+    // Where a row lives: page * 256 + row on the page, the way Jet itself points at rows.
+    using TRowLocation = quint32;
+
+    struct TColumn {
+        QString name;
+        bool isText;  // a (short) text field, not a memo
+    };
+
+    TJetFile(const QString& path, const QString& password);
+    ~TJetFile();
+    TJetFile(const TJetFile&) = delete;
+    TJetFile& operator=(const TJetFile&) = delete;
+
+    const TJetHeader& header() const { return header_; }
+    QStringList tableNames() const;
+
+    // Selects a user table by name (without regard to case).
+    void openTable(const QString& name);
+    const std::vector<TColumn>& columns() const { return columns_; }
+    // Index of a column by name without regard to case, -1 when absent.
+    int columnIndex(const QString& name) const;
+    // The row count the table definition states.
+    quint32 statedRowCount() const;
+
+    // Visits every row in storage order with its location and the text of one text column.
+    // Throws when the rows found differ from the stated row count (a damaged file).
+    void scanText(int column, const std::function<void(TRowLocation, QStringView)>& onRow);
+    // Every column of one row as text; memos whole.
+    QStringList readRow(TRowLocation location);
+
+private:
+    struct TLibmdb;
+    void readPage(quint32 page);
+    QByteArray memoBytes(const unsigned char* field, int length);
+    void decodeText(const unsigned char* bytes, int length, QString& out) const;
+
+    TJetHeader header_;
+    int pageSize_ = 0;
+    qint64 pageCount_ = 0;
+    std::unique_ptr<TLibmdb> libmdb_;
+    std::vector<TColumn> columns_;
+};

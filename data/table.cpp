@@ -1,0 +1,217 @@
+#include "table.h"
+
+#include "connection.h"
+#include "error.h"
+#include "jetfile.h"
+#include "textindex.h"
+
+namespace {
+
+const QString kKeyField = QStringLiteral("OTO_NUM");
+const QString kHeadwordField = QStringLiteral("KELIME");
+const QString kMeaningField = QStringLiteral("ANLAMI");
+
+}  // namespace
+
+TJetTable::TJetTable(QObject* parent) : QObject(parent) {}
+
+TJetTable::~TJetTable() = default;
+
+void TJetTable::setConnection(TJetConnection* connection) { connection_ = connection; }
+
+void TJetTable::setTableName(const QString& name) { tableName_ = name; }
+
+QString TJetTable::named(const QString& message) const
+{
+    return objectName().isEmpty() ? message : objectName() + QStringLiteral(": ") + message;
+}
+
+void TJetTable::checkActive() const
+{
+    if (!active_)
+        throw EZeltoError(named(QStringLiteral("Cannot perform this operation on a closed dataset")));
+}
+
+void TJetTable::checkRow(int row) const
+{
+    if (row < 0 || row >= RecordCount())
+        throw EZeltoError(named(QStringLiteral("Record %1 does not exist").arg(row)));
+}
+
+void TJetTable::Open()
+{
+    if (active_) return;
+    if (!connection_) throw EZeltoError(named(QStringLiteral("Missing connection")));
+    if (!connection_->Connected()) connection_->Open();
+
+    auto file = connection_->openFile();
+    file->openTable(tableName_);
+    for (const QString& field : {kKeyField, kHeadwordField, kMeaningField})
+        if (file->columnIndex(field) < 0)
+            throw EZeltoError(named(QStringLiteral("Field '%1' not found").arg(field)));
+    const int headword = file->columnIndex(kHeadwordField);
+    if (!file->columns()[headword].isText)
+        throw EZeltoError(named(QStringLiteral("Field '%1' is not a text field").arg(kHeadwordField)));
+
+    auto index = std::make_unique<TTextIndex>();
+    std::vector<quint32> locations;
+    const quint32 stated = file->statedRowCount();
+    index->reserve(stated);
+    locations.reserve(stated);
+    file->scanText(headword, [&](quint32 location, QStringView text) {
+        locations.push_back(location);
+        index->append(text);
+    });
+    if (locations.size() > quint32(std::numeric_limits<int>::max()))
+        throw EZeltoError(named(QStringLiteral("The table is too large")));
+    index->finish();
+    const QStringList first = locations.empty() ? QStringList() : file->readRow(locations.front());
+
+    file_ = std::move(file);
+    locations_ = std::move(locations);
+    headwordColumn_ = headword;
+    indexes_.clear();
+    indexes_.emplace(headword, std::move(index));
+    values_ = first;
+    current_ = locations_.empty() ? -1 : 0;
+    bof_ = true;
+    eof_ = locations_.empty();
+    active_ = true;
+    emit DataChange();
+}
+
+void TJetTable::Close()
+{
+    active_ = false;
+    bof_ = eof_ = true;
+    current_ = -1;
+    values_.clear();
+    indexes_.clear();
+    locations_ = {};
+    headwordColumn_ = -1;
+    file_.reset();
+}
+
+void TJetTable::Refresh()
+{
+    Close();
+    Open();
+}
+
+bool TJetTable::Active() const { return active_; }
+
+bool TJetTable::Bof() const { return bof_; }
+
+bool TJetTable::Eof() const { return eof_; }
+
+void TJetTable::moveTo(int row, bool bof, bool eof)
+{
+    if (row >= 0 && row != current_) values_ = file_->readRow(locations_[row]);
+    current_ = row;
+    bof_ = bof;
+    eof_ = eof;
+    emit DataChange();
+}
+
+void TJetTable::First()
+{
+    checkActive();
+    const bool empty = locations_.empty();
+    moveTo(empty ? -1 : 0, true, empty);
+}
+
+void TJetTable::Last()
+{
+    checkActive();
+    const bool empty = locations_.empty();
+    moveTo(RecordCount() - 1, empty, true);
+}
+
+void TJetTable::Prior()
+{
+    checkActive();
+    if (bof_) return;
+    if (current_ > 0) moveTo(current_ - 1, false, false);
+    else moveTo(current_, true, false);
+}
+
+void TJetTable::Next()
+{
+    checkActive();
+    if (eof_) return;
+    if (current_ + 1 < RecordCount()) moveTo(current_ + 1, false, false);
+    else moveTo(current_, false, true);
+}
+
+const TTextIndex* TJetTable::indexFor(int column)
+{
+    if (auto it = indexes_.find(column); it != indexes_.end()) return it->second.get();
+    auto index = std::make_unique<TTextIndex>();
+    index->reserve(quint32(locations_.size()));
+    std::size_t row = 0;
+    file_->scanText(column, [&](quint32 location, QStringView text) {
+        if (row >= locations_.size() || locations_[row++] != location)
+            throw EZeltoError(QStringLiteral("The database file changed"));
+        index->append(text);
+    });
+    index->finish();
+    return indexes_.emplace(column, std::move(index)).first->second.get();
+}
+
+bool TJetTable::Locate(const QString& fieldName, const QString& text, TLocateOptions options)
+{
+    checkActive();
+    int row = -1;
+    try {
+        const int column = file_->columnIndex(fieldName);
+        if (column < 0 || !file_->columns()[column].isText) return false;
+        row = indexFor(column)->find(text, options.testFlag(TLocateOption::PartialKey),
+                                     !options.testFlag(TLocateOption::CaseInsensitive));
+    } catch (const EZeltoError&) {
+        return false;  // a search that cannot run finds nothing
+    }
+    if (row < 0) return false;
+    values_ = file_->readRow(locations_[row]);
+    current_ = row;
+    bof_ = eof_ = false;
+    emit DataChange();
+    return true;
+}
+
+int TJetTable::RecordCount() const
+{
+    checkActive();
+    return int(locations_.size());
+}
+
+int TJetTable::RecNo() const
+{
+    checkActive();
+    return current_;
+}
+
+void TJetTable::MoveTo(int row)
+{
+    checkActive();
+    checkRow(row);
+    if (row == current_) {
+        bof_ = eof_ = false;
+        return;
+    }
+    moveTo(row, false, false);
+}
+
+QString TJetTable::headword(int row) const
+{
+    checkActive();
+    checkRow(row);
+    return indexes_.at(headwordColumn_)->text(row);
+}
+
+QString TJetTable::FieldByName(const QString& fieldName) const
+{
+    checkActive();
+    const int column = file_->columnIndex(fieldName);
+    if (column < 0) throw EZeltoError(named(QStringLiteral("Field '%1' not found").arg(fieldName)));
+    return current_ < 0 ? QString() : values_.value(column);
+}

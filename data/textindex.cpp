@@ -1,0 +1,117 @@
+#include "textindex.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "collation.h"
+#include "error.h"
+
+namespace {
+
+// The first eight key bytes as one big-endian number: most comparisons of a sort end there.
+quint64 leadingBytes(std::string_view key)
+{
+    unsigned char bytes[8] = {};
+    std::memcpy(bytes, key.data(), std::min<std::size_t>(8, key.size()));
+    quint64 v = 0;
+    for (unsigned char b : bytes) v = v << 8 | b;
+    return v;
+}
+
+void checkArena(std::size_t size)
+{
+    if (size > std::numeric_limits<quint32>::max())
+        throw EZeltoError(QStringLiteral("The table is too large"));
+}
+
+}  // namespace
+
+TTextIndex::TTextIndex()
+    : toUtf8_(QStringConverter::Utf8, QStringConverter::Flag::Stateless), textStart_{0},
+      keyStart_{0}
+{
+}
+
+void TTextIndex::reserve(quint32 rows)
+{
+    textStart_.reserve(rows + 1);
+    keyStart_.reserve(rows + 1);
+}
+
+void TTextIndex::append(QStringView text)
+{
+    const std::size_t at = utf8_.size();
+    utf8_.resize(at + toUtf8_.requiredSpace(text.size()));
+    char* end = toUtf8_.appendToBuffer(utf8_.data() + at, text);
+    utf8_.resize(end - utf8_.data());
+    Collation::appendKey(text, keys_);
+    checkArena(utf8_.size());
+    checkArena(keys_.size());
+    textStart_.push_back(quint32(utf8_.size()));
+    keyStart_.push_back(quint32(keys_.size()));
+}
+
+void TTextIndex::finish()
+{
+    const quint32 n = quint32(size());
+    struct TEntry {
+        quint64 leading;
+        quint32 row;
+    };
+    std::vector<TEntry> order(n);
+    for (quint32 row = 0; row < n; ++row) order[row] = {leadingBytes(keyAt(row)), row};
+    // Equal keys keep storage order: the row number breaks ties.
+    std::sort(order.begin(), order.end(), [this](const TEntry& a, const TEntry& b) {
+        if (a.leading != b.leading) return a.leading < b.leading;
+        const int c = keyAt(a.row).compare(keyAt(b.row));
+        return c != 0 ? c < 0 : a.row < b.row;
+    });
+
+    std::string sortedKeys;
+    sortedKeys.reserve(keys_.size());
+    std::vector<quint32> sortedStart;
+    sortedStart.reserve(n + 1);
+    sortedStart.push_back(0);
+    rowAt_.resize(n);
+    for (quint32 position = 0; position < n; ++position) {
+        rowAt_[position] = order[position].row;
+        sortedKeys += keyAt(order[position].row);
+        sortedStart.push_back(quint32(sortedKeys.size()));
+    }
+    keys_ = std::move(sortedKeys);
+    keyStart_ = std::move(sortedStart);
+    utf8_.shrink_to_fit();
+}
+
+std::string_view TTextIndex::keyAt(quint32 position) const
+{
+    return std::string_view(keys_).substr(keyStart_[position],
+                                          keyStart_[position + 1] - keyStart_[position]);
+}
+
+QString TTextIndex::text(int row) const
+{
+    return QString::fromUtf8(utf8_.data() + textStart_[row], textStart_[row + 1] - textStart_[row]);
+}
+
+int TTextIndex::find(QStringView text, bool partial, bool caseSensitive) const
+{
+    const std::string wanted = Collation::key(text);
+    const quint32 n = quint32(size());
+    quint32 low = 0, high = n;
+    while (low < high) {
+        const quint32 mid = low + (high - low) / 2;
+        if (keyAt(mid) < wanted) low = mid + 1;
+        else high = mid;
+    }
+    const bool prefix = partial && !text.isEmpty();
+    for (quint32 position = low; position < n; ++position) {
+        const std::string_view key = keyAt(position);
+        if (prefix ? !key.starts_with(wanted) : key != wanted) break;
+        const int row = int(rowAt_[position]);
+        if (!caseSensitive) return row;
+        const QString value = this->text(row);
+        if (prefix ? value.startsWith(text) : value == text) return row;
+    }
+    return -1;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringEncoder>
+#include <QStringView>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The values of one text column for every row, kept as UTF-8 in one arena, with the rows in
+// ascending collation order for Locate: a binary search over the rows' sort keys.
+class TTextIndex {
+public:
+    TTextIndex();
+    void reserve(quint32 rows);
+    // Appends the next row's value (rows in storage order).
+    void append(QStringView text);
+    // Sorts; call once after the last append, before find.
+    void finish();
+
+    int size() const { return int(textStart_.size()) - 1; }
+    QString text(int row) const;
+    std::size_t textBytes() const { return utf8_.size(); }
+
+    // The first row in ascending order whose value begins with (partial) or equals the text,
+    // letters compared through the collation or, when caseSensitive, also exactly; -1 when
+    // none. An empty text matches only an empty value.
+    int find(QStringView text, bool partial, bool caseSensitive) const;
+
+private:
+    std::string_view keyAt(quint32 position) const;
+
+    QStringEncoder toUtf8_;
+    std::string utf8_;
+    std::vector<quint32> textStart_;  // per row, one more at the end
+    std::string keys_;                // sort keys, in row order until finish, then sorted
+    std::vector<quint32> keyStart_;   // per position, one more at the end
+    std::vector<quint32> rowAt_;      // row at each sorted position
+};
