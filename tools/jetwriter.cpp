@@ -1,0 +1,512 @@
+#include "jetwriter.h"
+
+#include <jetheader.h>
+
+#include <QtEndian>
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <optional>
+
+namespace {
+
+// Fixed page numbers; table data and long values follow from kFirstFreePage.
+constexpr std::uint32_t kMapPage = 1;
+constexpr std::uint32_t kCatalogDefPage = 2;
+constexpr std::uint32_t kCatalogDataPage = 3;
+constexpr std::uint32_t kTableDefPage = 4;
+constexpr std::uint32_t kFirstFreePage = 5;
+
+// Rows of the usage-map page: the database-wide pair, then a used/free pair per owner.
+enum MapRow : std::uint8_t {
+    kGlobalUsedMap,
+    kGlobalFreeMap,
+    kCatalogUsedMap,
+    kCatalogFreeMap,
+    kTableUsedMap,
+    kTableFreeMap,
+    kMemoUsedMap,
+    kMemoFreeMap,
+};
+
+constexpr int kRowPageHeader = 14;
+constexpr int kMaxRowsPerPage = 255;
+constexpr int kMapRowSize = 69;
+constexpr int kInlineMapPages = (kMapRowSize - 5) * 8;
+constexpr int kBitmapPagePages = (TJetWriter::kPageSize - 4) * 8;
+constexpr int kMaxMapPointers = (kMapRowSize - 1) / 4;
+
+constexpr int kMemoHeader = 12;
+// Short meanings stay in the row, which keeps lookups to one page read.
+constexpr int kMaxInlineMemoBytes = 1024;
+// Largest long-value row the engine writes on one page.
+constexpr int kMaxLvalRowBytes = 4076;
+constexpr int kLvalChainPiece = kMaxLvalRowBytes - 4;
+constexpr std::uint8_t kMemoInline = 0x80;
+constexpr std::uint8_t kMemoSingleRow = 0x40;
+constexpr std::uint8_t kMemoChain = 0x00;
+
+// Seen in every table definition the engine writes.
+constexpr std::uint32_t kTableMagic = 1625;
+constexpr std::uint16_t kGeneralSortOrder = 0x0409;
+
+enum ColumnType : std::uint8_t { kInteger = 0x03, kLong = 0x04, kText = 0x0A, kOle = 0x0B, kMemo = 0x0C };
+enum ColumnFlag : std::uint8_t { kFixed = 0x01, kUpdatable = 0x02, kAutoNumber = 0x04, kAlwaysSet = 0x10 };
+
+struct TColumn {
+    QString name;
+    ColumnType type;
+    std::uint16_t length;  // bytes; 0 for long values
+    std::uint8_t flags;
+    bool fixed() const { return flags & kFixed; }
+};
+
+struct TTableDef {
+    std::vector<TColumn> columns;
+    bool system = false;
+    std::uint32_t rows = 0;
+    std::uint32_t lastAutoNumber = 0;
+    std::uint32_t usedMap = 0;  // page * 256 + row
+    std::uint32_t freeMap = 0;
+    struct TMemoMaps {
+        std::uint16_t column;
+        std::uint32_t usedMap;
+        std::uint32_t freeMap;
+    };
+    std::vector<TMemoMaps> memoMaps;
+};
+
+const std::vector<TColumn>& catalogColumns()
+{
+    static const std::vector<TColumn> columns = {
+        {QStringLiteral("Id"), kLong, 4, kFixed | kUpdatable | kAlwaysSet},
+        {QStringLiteral("Name"), kText, 510, kUpdatable | kAlwaysSet},
+        {QStringLiteral("Type"), kInteger, 2, kFixed | kUpdatable | kAlwaysSet},
+        {QStringLiteral("Flags"), kLong, 4, kFixed | kUpdatable | kAlwaysSet},
+        {QStringLiteral("LvProp"), kOle, 0, kUpdatable | kAlwaysSet},
+    };
+    return columns;
+}
+
+const std::vector<TColumn>& dictionaryColumns()
+{
+    static const std::vector<TColumn> columns = {
+        {QStringLiteral("OTO_NUM"), kLong, 4, kFixed | kUpdatable | kAutoNumber | kAlwaysSet},
+        {QStringLiteral("KELIME"), kText, 2 * TJetWriter::kMaxHeadwordLength, kUpdatable | kAlwaysSet},
+        {QStringLiteral("ANLAMI"), kMemo, 0, kUpdatable | kAlwaysSet},
+    };
+    return columns;
+}
+constexpr std::uint16_t kMeaningColumn = 2;
+
+void put16(std::uint8_t* at, std::uint16_t v) { qToLittleEndian(v, at); }
+void put32(std::uint8_t* at, std::uint32_t v) { qToLittleEndian(v, at); }
+
+void append16(QByteArray& out, std::uint16_t v)
+{
+    std::uint8_t b[2];
+    put16(b, v);
+    out.append(reinterpret_cast<const char*>(b), 2);
+}
+
+void append32(QByteArray& out, std::uint32_t v)
+{
+    std::uint8_t b[4];
+    put32(b, v);
+    out.append(reinterpret_cast<const char*>(b), 4);
+}
+
+QByteArray utf16le(const QString& text)
+{
+    QByteArray out(text.size() * 2, Qt::Uninitialized);
+    auto* at = reinterpret_cast<std::uint8_t*>(out.data());
+    for (const QChar c : text) {
+        put16(at, c.unicode());
+        at += 2;
+    }
+    return out;
+}
+
+QByteArray int32Value(std::uint32_t v)
+{
+    QByteArray out;
+    append32(out, v);
+    return out;
+}
+
+// A row: column count, fixed area, variable data, then from the end the presence mask, the
+// variable-column count and the variable-column offsets in reverse (end-of-data first).
+QByteArray encodeRow(const std::vector<TColumn>& columns,
+                     const std::vector<std::optional<QByteArray>>& values)
+{
+    int fixedLength = 0;
+    for (const auto& c : columns)
+        if (c.fixed()) fixedLength += c.length;
+
+    QByteArray row;
+    append16(row, std::uint16_t(columns.size()));
+    row.append(fixedLength, '\0');
+    std::vector<std::uint16_t> varOffsets;
+    QByteArray presence((int(columns.size()) + 7) / 8, '\0');
+    int fixedOffset = 0;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const auto& value = values[i];
+        if (value) presence[int(i / 8)] = char(presence[int(i / 8)] | (1 << (i % 8)));
+        if (columns[i].fixed()) {
+            if (value) std::memcpy(row.data() + 2 + fixedOffset, value->constData(), value->size());
+            fixedOffset += columns[i].length;
+        } else {
+            varOffsets.push_back(std::uint16_t(row.size()));
+            if (value) row.append(*value);
+        }
+    }
+    append16(row, std::uint16_t(row.size()));
+    for (auto it = varOffsets.rbegin(); it != varOffsets.rend(); ++it) append16(row, *it);
+    append16(row, std::uint16_t(varOffsets.size()));
+    row.append(presence);
+    return row;
+}
+
+QByteArray encodeTableDef(const TTableDef& table)
+{
+    QByteArray def(63, '\0');
+    auto* d = reinterpret_cast<std::uint8_t*>(def.data());
+    d[0] = 0x02;
+    d[1] = 0x01;
+    put32(d + 12, kTableMagic);
+    put32(d + 16, table.rows);
+    put32(d + 20, table.lastAutoNumber);
+    d[24] = 1;
+    d[40] = table.system ? 0x53 : 0x4E;
+    const auto columnCount = std::uint16_t(table.columns.size());
+    const auto varCount = std::uint16_t(std::count_if(
+        table.columns.begin(), table.columns.end(), [](const TColumn& c) { return !c.fixed(); }));
+    put16(d + 41, columnCount);
+    put16(d + 43, varCount);
+    put16(d + 45, columnCount);
+    put32(d + 55, table.usedMap);
+    put32(d + 59, table.freeMap);
+
+    std::uint16_t varIndex = 0;
+    std::uint16_t fixedOffset = 0;
+    for (std::uint16_t n = 0; n < columnCount; ++n) {
+        const auto& c = table.columns[n];
+        std::uint8_t desc[25] = {};
+        desc[0] = c.type;
+        put32(desc + 1, kTableMagic);
+        put16(desc + 5, n);
+        put16(desc + 7, c.fixed() ? 0 : varIndex++);
+        put16(desc + 9, n);
+        put16(desc + 11, kGeneralSortOrder);
+        desc[15] = c.flags;
+        put16(desc + 21, c.fixed() ? fixedOffset : 0);
+        put16(desc + 23, c.length);
+        if (c.fixed()) fixedOffset += c.length;
+        def.append(reinterpret_cast<const char*>(desc), sizeof desc);
+    }
+    for (const auto& c : table.columns) {
+        const QByteArray name = utf16le(c.name);
+        append16(def, std::uint16_t(name.size()));
+        def.append(name);
+    }
+    for (const auto& m : table.memoMaps) {
+        append16(def, m.column);
+        append32(def, m.usedMap);
+        append32(def, m.freeMap);
+    }
+    append16(def, 0xFFFF);
+
+    QByteArray page(TJetWriter::kPageSize, '\0');
+    std::memcpy(page.data(), def.constData(), def.size());
+    auto* p = reinterpret_cast<std::uint8_t*>(page.data());
+    put16(p + 2, std::uint16_t(TJetWriter::kPageSize - def.size()));
+    put32(p + 8, std::uint32_t(def.size() - 8));
+    return page;
+}
+
+std::uint32_t pageRow(std::uint32_t page, int row) { return page << 8 | std::uint32_t(row); }
+
+void checkText(const QString& text, const char* what)
+{
+    if (text.contains(QChar(0))) throw TJetValueError(std::string(what) + " contains a NUL character");
+    // Readers take a leading FF FE as the mark of compressed text.
+    if (text.startsWith(QChar(0xFEFF)))
+        throw TJetValueError(std::string(what) + " begins with U+FEFF, which the format cannot store there");
+}
+
+// Pages a used-map needs beyond its row once it covers more than the inline window.
+std::uint32_t bitmapPagesFor(std::uint32_t pageCount)
+{
+    return (pageCount + kBitmapPagePages - 1) / kBitmapPagePages;
+}
+
+}  // namespace
+
+class TJetWriter::TRowPage {
+public:
+    TRowPage(std::uint32_t number, const std::uint8_t owner[4]) : number_(number)
+    {
+        bytes_[0] = 0x01;
+        bytes_[1] = 0x01;
+        std::memcpy(bytes_.data() + 4, owner, 4);
+        put16(bytes_.data() + 2, std::uint16_t(freeSpace()));
+    }
+
+    bool fits(int length) const
+    {
+        return rows_ < kMaxRowsPerPage && length + 2 <= freeSpace();
+    }
+
+    int add(const QByteArray& row)
+    {
+        top_ -= int(row.size());
+        std::memcpy(bytes_.data() + top_, row.constData(), row.size());
+        put16(bytes_.data() + kRowPageHeader + 2 * rows_, std::uint16_t(top_));
+        ++rows_;
+        put16(bytes_.data() + 12, std::uint16_t(rows_));
+        put16(bytes_.data() + 2, std::uint16_t(freeSpace()));
+        return rows_ - 1;
+    }
+
+    std::uint32_t number() const { return number_; }
+    const std::uint8_t* data() const { return bytes_.data(); }
+
+    static std::array<std::uint8_t, 4> ownedBy(std::uint32_t tableDefPage)
+    {
+        std::array<std::uint8_t, 4> owner;
+        put32(owner.data(), tableDefPage);
+        return owner;
+    }
+    static constexpr std::uint8_t kLval[4] = {'L', 'V', 'A', 'L'};
+
+private:
+    int freeSpace() const { return top_ - (kRowPageHeader + 2 * rows_); }
+
+    std::uint32_t number_;
+    std::array<std::uint8_t, kPageSize> bytes_{};
+    int rows_ = 0;
+    int top_ = kPageSize;
+};
+
+TJetWriter::TJetWriter(QIODevice& device, TOptions options)
+    : device_(device), options_(std::move(options)), nextPage_(kFirstFreePage)
+{
+    if (options_.password.size() > JetHeader::kMaxPasswordLength)
+        throw TJetValueError("password longer than 20 characters");
+    if (!options_.creationDate.isValid()) options_.creationDate = QDateTime::currentDateTime();
+    const double date = toJetDate(options_.creationDate);
+    // The password mask is the date's integer part, so the date must have one.
+    if (date < 1 || date > 2958465) throw TJetValueError("creation date outside 1900-01-01..9999-12-31");
+    if (options_.maxPages < kFirstFreePage + 2) throw TJetSizeError("page limit too small");
+}
+
+TJetWriter::~TJetWriter() = default;
+
+double TJetWriter::toJetDate(const QDateTime& dateTime)
+{
+    return double(QDate(1899, 12, 30).daysTo(dateTime.date())) +
+           dateTime.time().msecsSinceStartOfDay() / 86400000.0;
+}
+
+std::uint32_t TJetWriter::allocatePage()
+{
+    // Keep room for the bitmap pages the used-maps of data and long values may need.
+    const std::uint32_t after = nextPage_ + 1;
+    if (std::uint64_t(after) + 2 * bitmapPagesFor(after) > options_.maxPages) {
+        throw TJetSizeError("the database would exceed the Jet 4 size limit of " +
+                            std::to_string(std::uint64_t(options_.maxPages) * kPageSize / 1048576) +
+                            " MB (" + std::to_string(options_.maxPages) + " pages)");
+    }
+    return nextPage_++;
+}
+
+void TJetWriter::writePage(std::uint32_t number, const std::uint8_t* bytes)
+{
+    if (!device_.seek(qint64(number) * kPageSize) ||
+        device_.write(reinterpret_cast<const char*>(bytes), kPageSize) != kPageSize)
+        throw TJetIoError("write failed: " + device_.errorString().toStdString());
+}
+
+void TJetWriter::flush(std::unique_ptr<TRowPage>& page)
+{
+    if (!page) return;
+    writePage(page->number(), page->data());
+    page.reset();
+}
+
+std::uint32_t TJetWriter::addLvalRow(const QByteArray& row)
+{
+    if (!lvalPage_ || !lvalPage_->fits(int(row.size()))) {
+        flush(lvalPage_);
+        lvalPage_ = std::make_unique<TRowPage>(allocatePage(), TRowPage::kLval);
+        lvalPages_.push_back(lvalPage_->number());
+    }
+    return pageRow(lvalPage_->number(), lvalPage_->add(row));
+}
+
+// Each piece but the last fills a page of its own; every piece starts with the pointer to
+// the next one, the last with 0.
+std::uint32_t TJetWriter::addLvalChain(const QByteArray& text)
+{
+    const int pieces = int((text.size() + kLvalChainPiece - 1) / kLvalChainPiece);
+    std::uint32_t current = allocatePage();
+    lvalPages_.push_back(current);
+    const std::uint32_t first = pageRow(current, 0);
+    for (int i = 0; i + 1 < pieces; ++i) {
+        std::uint32_t next;
+        std::uint32_t nextPage = 0;
+        if (i + 2 < pieces) {
+            nextPage = allocatePage();
+            lvalPages_.push_back(nextPage);
+            next = pageRow(nextPage, 0);
+        } else {
+            QByteArray last = int32Value(0);
+            last.append(text.mid(qsizetype(i + 1) * kLvalChainPiece));
+            next = addLvalRow(last);
+        }
+        QByteArray piece = int32Value(next);
+        piece.append(text.mid(qsizetype(i) * kLvalChainPiece, kLvalChainPiece));
+        TRowPage page(current, TRowPage::kLval);
+        page.add(piece);
+        writePage(current, page.data());
+        current = nextPage;
+    }
+    return first;
+}
+
+QByteArray TJetWriter::memoField(const QByteArray& text)
+{
+    const auto length = std::uint32_t(text.size());
+    std::uint8_t flag = kMemoInline;
+    std::uint32_t where = 0;
+    if (text.size() > kMaxInlineMemoBytes && text.size() <= kMaxLvalRowBytes) {
+        flag = kMemoSingleRow;
+        where = addLvalRow(text);
+    } else if (text.size() > kMaxLvalRowBytes) {
+        flag = kMemoChain;
+        where = addLvalChain(text);
+    }
+    QByteArray field;
+    field.reserve(kMemoHeader + (flag == kMemoInline ? text.size() : 0));
+    append32(field, length | std::uint32_t(flag) << 24);
+    append32(field, where);
+    append32(field, 0);
+    if (flag == kMemoInline) field.append(text);
+    return field;
+}
+
+void TJetWriter::addEntry(const QString& headword, const QString& meaning)
+{
+    if (finished_) throw std::logic_error("entry added after finish");
+    if (headword.isEmpty()) throw TJetValueError("empty headword");
+    if (headword.size() > kMaxHeadwordLength)
+        throw TJetValueError("headword longer than 255 characters (UTF-16 units)");
+    checkText(headword, "headword");
+    if (qint64(meaning.size()) * 2 > kMaxMeaningBytes)
+        throw TJetValueError("meaning longer than " + std::to_string(kMaxMeaningBytes / 2) +
+                             " characters (UTF-16 units)");
+    checkText(meaning, "meaning");
+
+    const auto number = std::uint32_t(entries_ + 1);
+    const QByteArray row = encodeRow(dictionaryColumns(),
+                                     {int32Value(number), utf16le(headword), memoField(utf16le(meaning))});
+    if (!dataPage_ || !dataPage_->fits(int(row.size()))) {
+        flush(dataPage_);
+        dataPage_ = std::make_unique<TRowPage>(allocatePage(), TRowPage::ownedBy(kTableDefPage).data());
+        dataPages_.push_back(dataPage_->number());
+    }
+    dataPage_->add(row);
+    ++entries_;
+}
+
+// An inline map covers 512 pages from its start page; past that the row points to bitmap
+// pages, appended to the file here.
+QByteArray TJetWriter::usageMap(const std::vector<std::uint32_t>& pages)
+{
+    QByteArray row(kMapRowSize, '\0');
+    auto* r = reinterpret_cast<std::uint8_t*>(row.data());
+    if (pages.empty() || pages.back() - pages.front() < std::uint32_t(kInlineMapPages)) {
+        const std::uint32_t start = pages.empty() ? 0 : pages.front();
+        put32(r + 1, start);
+        for (const auto p : pages) r[5 + (p - start) / 8] |= std::uint8_t(1 << ((p - start) % 8));
+        return row;
+    }
+    r[0] = 1;
+    std::array<std::uint8_t, kPageSize> bitmap{};
+    std::uint32_t index = pages.front() / kBitmapPagePages;
+    auto writeBitmap = [&] {
+        bitmap[0] = 0x05;
+        bitmap[1] = 0x01;
+        const std::uint32_t number = nextPage_++;  // room was kept by allocatePage
+        writePage(number, bitmap.data());
+        put32(r + 1 + 4 * index, number);
+        bitmap.fill(0);
+    };
+    for (const auto p : pages) {
+        if (p / kBitmapPagePages != index) {
+            writeBitmap();
+            index = p / kBitmapPagePages;
+        }
+        if (index >= std::uint32_t(kMaxMapPointers)) throw TJetSizeError("usage map overflow");
+        const std::uint32_t bit = p % kBitmapPagePages;
+        bitmap[4 + bit / 8] |= std::uint8_t(1 << (bit % 8));
+    }
+    writeBitmap();
+    return row;
+}
+
+void TJetWriter::finish()
+{
+    if (finished_) return;
+    finished_ = true;
+    flush(dataPage_);
+    flush(lvalPage_);
+
+    TRowPage maps(kMapPage, TRowPage::ownedBy(kMapPage).data());
+    const QByteArray emptyMap = usageMap({});
+    maps.add(emptyMap);
+    maps.add(emptyMap);
+    maps.add(usageMap({kCatalogDataPage}));
+    maps.add(emptyMap);
+    maps.add(usageMap(dataPages_));
+    maps.add(emptyMap);
+    maps.add(usageMap(lvalPages_));
+    maps.add(emptyMap);
+    writePage(kMapPage, maps.data());
+
+    TTableDef catalog{catalogColumns(), true, 2, 0, pageRow(kMapPage, kCatalogUsedMap),
+                      pageRow(kMapPage, kCatalogFreeMap), {}};
+    writePage(kCatalogDefPage,
+              reinterpret_cast<const std::uint8_t*>(encodeTableDef(catalog).constData()));
+
+    TRowPage objects(kCatalogDataPage, TRowPage::ownedBy(kCatalogDefPage).data());
+    auto catalogRow = [](std::uint32_t id, const QString& name, std::uint32_t flags) {
+        QByteArray type;
+        append16(type, 1);  // a local table
+        return encodeRow(catalogColumns(),
+                         {int32Value(id), utf16le(name), type, int32Value(flags), std::nullopt});
+    };
+    objects.add(catalogRow(kCatalogDefPage, QStringLiteral("MSysObjects"), 0x80000002));
+    objects.add(catalogRow(kTableDefPage, QStringLiteral("Zelto"), 0));
+    writePage(kCatalogDataPage, objects.data());
+
+    const auto rows = std::uint32_t(entries_);
+    TTableDef dictionary{dictionaryColumns(), false, rows, rows, pageRow(kMapPage, kTableUsedMap),
+                         pageRow(kMapPage, kTableFreeMap),
+                         {{kMeaningColumn, pageRow(kMapPage, kMemoUsedMap), pageRow(kMapPage, kMemoFreeMap)}}};
+    writePage(kTableDefPage,
+              reinterpret_cast<const std::uint8_t*>(encodeTableDef(dictionary).constData()));
+
+    std::array<std::uint8_t, kPageSize> header{};
+    const std::uint8_t start[] = {0x00, 0x01, 0x00, 0x00};
+    std::memcpy(header.data(), start, sizeof start);
+    std::memcpy(header.data() + 4, "Standard Jet DB", 16);
+    put32(header.data() + JetHeader::kVersionOffset, TJetHeader::Jet4);
+    put16(header.data() + JetHeader::kCodePageOffset, 0x04E4);
+    put32(header.data() + JetHeader::kSortOrderOffset, kGeneralSortOrder);
+    const double date = toJetDate(options_.creationDate);
+    std::memcpy(header.data() + JetHeader::kCreationDateOffset, &date, sizeof date);
+    JetHeader::writeJet4Password(header, options_.password);
+    JetHeader::toggleMask(header, TJetHeader::Jet4);
+    writePage(0, header.data());
+}
