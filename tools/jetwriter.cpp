@@ -34,7 +34,6 @@ constexpr int kMaxRowsPerPage = 255;
 constexpr int kMapRowSize = 69;
 constexpr int kInlineMapPages = (kMapRowSize - 5) * 8;
 constexpr int kBitmapPagePages = (TJetWriter::kPageSize - 4) * 8;
-constexpr int kMaxMapPointers = (kMapRowSize - 1) / 4;
 
 constexpr int kMemoHeader = 12;
 // Short meanings stay in the row, which keeps lookups to one page read.
@@ -234,12 +233,6 @@ void checkText(const QString& text, const char* what)
         throw TJetValueError(std::string(what) + " begins with U+FEFF, which the format cannot store there");
 }
 
-// Pages a used-map needs beyond its row once it covers more than the inline window.
-std::uint32_t bitmapPagesFor(std::uint32_t pageCount)
-{
-    return (pageCount + kBitmapPagePages - 1) / kBitmapPagePages;
-}
-
 }  // namespace
 
 class TJetWriter::TRowPage {
@@ -297,7 +290,9 @@ TJetWriter::TJetWriter(QIODevice& device, TOptions options)
     const double date = toJetDate(options_.creationDate);
     // The password mask is the date's integer part, so the date must have one.
     if (date < 1 || date > 2958465) throw TJetValueError("creation date outside 1900-01-01..9999-12-31");
-    if (options_.maxPages < kFirstFreePage + 2) throw TJetSizeError("page limit too small");
+    if (options_.maxPages < kFirstFreePage || options_.maxPages > kMaxPages)
+        throw TJetSizeError("page limit outside " + std::to_string(kFirstFreePage) + ".." +
+                            std::to_string(kMaxPages));
 }
 
 TJetWriter::~TJetWriter() = default;
@@ -308,15 +303,32 @@ double TJetWriter::toJetDate(const QDateTime& dateTime)
            dateTime.time().msecsSinceStartOfDay() / 86400000.0;
 }
 
-std::uint32_t TJetWriter::allocatePage()
+std::uint32_t TJetWriter::TPageList::bitmapPages() const
 {
-    // Keep room for the bitmap pages the used-maps of data and long values may need.
-    const std::uint32_t after = nextPage_ + 1;
-    if (std::uint64_t(after) + 2 * bitmapPagesFor(after) > options_.maxPages) {
+    return pages.empty() || pages.back() - pages.front() < std::uint32_t(kInlineMapPages) ? 0 : windows;
+}
+
+std::uint32_t TJetWriter::TPageList::bitmapPagesWith(std::uint32_t page) const
+{
+    if (pages.empty() || page - pages.front() < std::uint32_t(kInlineMapPages)) return 0;
+    return windows + (page / kBitmapPagePages != pages.back() / kBitmapPagePages ? 1 : 0);
+}
+
+// The limit counts the bitmap pages that finish() appends for the usage maps.
+std::uint32_t TJetWriter::allocatePage(TPageList& owner)
+{
+    const std::uint32_t page = nextPage_;
+    const TPageList& other = &owner == &dataPages_ ? lvalPages_ : dataPages_;
+    const std::uint64_t total =
+        std::uint64_t(page) + 1 + owner.bitmapPagesWith(page) + other.bitmapPages();
+    if (total > options_.maxPages) {
         throw TJetSizeError("the database would exceed the Jet 4 size limit of " +
                             std::to_string(std::uint64_t(options_.maxPages) * kPageSize / 1048576) +
                             " MB (" + std::to_string(options_.maxPages) + " pages)");
     }
+    if (owner.pages.empty() || page / kBitmapPagePages != owner.pages.back() / kBitmapPagePages)
+        ++owner.windows;
+    owner.pages.push_back(page);
     return nextPage_++;
 }
 
@@ -338,8 +350,7 @@ std::uint32_t TJetWriter::addLvalRow(const QByteArray& row)
 {
     if (!lvalPage_ || !lvalPage_->fits(int(row.size()))) {
         flush(lvalPage_);
-        lvalPage_ = std::make_unique<TRowPage>(allocatePage(), TRowPage::kLval);
-        lvalPages_.push_back(lvalPage_->number());
+        lvalPage_ = std::make_unique<TRowPage>(allocatePage(lvalPages_), TRowPage::kLval);
     }
     return pageRow(lvalPage_->number(), lvalPage_->add(row));
 }
@@ -349,15 +360,13 @@ std::uint32_t TJetWriter::addLvalRow(const QByteArray& row)
 std::uint32_t TJetWriter::addLvalChain(const QByteArray& text)
 {
     const int pieces = int((text.size() + kLvalChainPiece - 1) / kLvalChainPiece);
-    std::uint32_t current = allocatePage();
-    lvalPages_.push_back(current);
+    std::uint32_t current = allocatePage(lvalPages_);
     const std::uint32_t first = pageRow(current, 0);
     for (int i = 0; i + 1 < pieces; ++i) {
         std::uint32_t next;
         std::uint32_t nextPage = 0;
         if (i + 2 < pieces) {
-            nextPage = allocatePage();
-            lvalPages_.push_back(nextPage);
+            nextPage = allocatePage(lvalPages_);
             next = pageRow(nextPage, 0);
         } else {
             QByteArray last = int32Value(0);
@@ -412,8 +421,8 @@ void TJetWriter::addEntry(const QString& headword, const QString& meaning)
                                      {int32Value(number), utf16le(headword), memoField(utf16le(meaning))});
     if (!dataPage_ || !dataPage_->fits(int(row.size()))) {
         flush(dataPage_);
-        dataPage_ = std::make_unique<TRowPage>(allocatePage(), TRowPage::ownedBy(kTableDefPage).data());
-        dataPages_.push_back(dataPage_->number());
+        dataPage_ =
+            std::make_unique<TRowPage>(allocatePage(dataPages_), TRowPage::ownedBy(kTableDefPage).data());
     }
     dataPage_->add(row);
     ++entries_;
@@ -421,11 +430,12 @@ void TJetWriter::addEntry(const QString& headword, const QString& meaning)
 
 // An inline map covers 512 pages from its start page; past that the row points to bitmap
 // pages, appended to the file here.
-QByteArray TJetWriter::usageMap(const std::vector<std::uint32_t>& pages)
+QByteArray TJetWriter::usageMap(const TPageList& owner)
 {
+    const auto& pages = owner.pages;
     QByteArray row(kMapRowSize, '\0');
     auto* r = reinterpret_cast<std::uint8_t*>(row.data());
-    if (pages.empty() || pages.back() - pages.front() < std::uint32_t(kInlineMapPages)) {
+    if (owner.bitmapPages() == 0) {
         const std::uint32_t start = pages.empty() ? 0 : pages.front();
         put32(r + 1, start);
         for (const auto p : pages) r[5 + (p - start) / 8] |= std::uint8_t(1 << ((p - start) % 8));
@@ -433,21 +443,20 @@ QByteArray TJetWriter::usageMap(const std::vector<std::uint32_t>& pages)
     }
     r[0] = 1;
     std::array<std::uint8_t, kPageSize> bitmap{};
-    std::uint32_t index = pages.front() / kBitmapPagePages;
+    std::uint32_t window = pages.front() / kBitmapPagePages;
     auto writeBitmap = [&] {
         bitmap[0] = 0x05;
         bitmap[1] = 0x01;
-        const std::uint32_t number = nextPage_++;  // room was kept by allocatePage
+        const std::uint32_t number = nextPage_++;  // counted by allocatePage
         writePage(number, bitmap.data());
-        put32(r + 1 + 4 * index, number);
+        put32(r + 1 + 4 * window, number);
         bitmap.fill(0);
     };
     for (const auto p : pages) {
-        if (p / kBitmapPagePages != index) {
+        if (p / kBitmapPagePages != window) {
             writeBitmap();
-            index = p / kBitmapPagePages;
+            window = p / kBitmapPagePages;
         }
-        if (index >= std::uint32_t(kMaxMapPointers)) throw TJetSizeError("usage map overflow");
         const std::uint32_t bit = p % kBitmapPagePages;
         bitmap[4 + bit / 8] |= std::uint8_t(1 << (bit % 8));
     }
@@ -466,7 +475,7 @@ void TJetWriter::finish()
     const QByteArray emptyMap = usageMap({});
     maps.add(emptyMap);
     maps.add(emptyMap);
-    maps.add(usageMap({kCatalogDataPage}));
+    maps.add(usageMap({{kCatalogDataPage}, 1}));
     maps.add(emptyMap);
     maps.add(usageMap(dataPages_));
     maps.add(emptyMap);

@@ -68,13 +68,21 @@ public:
 private:
     class TRowPage;
 
-    std::uint32_t allocatePage();
+    // The pages of one owner (table data or long values), in ascending order.
+    struct TPageList {
+        std::vector<std::uint32_t> pages;
+        std::uint32_t windows = 0;  // bitmap pages a type-1 usage map of them would need
+        std::uint32_t bitmapPages() const;
+        std::uint32_t bitmapPagesWith(std::uint32_t page) const;
+    };
+
+    std::uint32_t allocatePage(TPageList& owner);
     void writePage(std::uint32_t number, const std::uint8_t* bytes);
     void flush(std::unique_ptr<TRowPage>& page);
     QByteArray memoField(const QByteArray& text);
     std::uint32_t addLvalRow(const QByteArray& row);
     std::uint32_t addLvalChain(const QByteArray& text);
-    QByteArray usageMap(const std::vector<std::uint32_t>& pages);
+    QByteArray usageMap(const TPageList& owner);
 
     QIODevice& device_;
     TOptions options_;
@@ -83,6 +91,6 @@ private:
     bool finished_ = false;
     std::unique_ptr<TRowPage> dataPage_;
     std::unique_ptr<TRowPage> lvalPage_;
-    std::vector<std::uint32_t> dataPages_;
-    std::vector<std::uint32_t> lvalPages_;
+    TPageList dataPages_;
+    TPageList lvalPages_;
 };
