@@ -14,33 +14,31 @@ constexpr char32_t kLetterCount = std::size(kAlphabet) - 1;
 // Code points above 'z' move up past the letter block, which is longer than a..z.
 constexpr char32_t kShiftAboveZ = kLetterCount - 26;
 
-char32_t foldCodePoint(char32_t c)
-{
+char32_t foldCodePoint(char32_t c) {
     if (c < 0x80) {
         if (c >= U'A' && c <= U'Z') return c + (U'a' - U'A');
         return c;
     }
     switch (c) {
-    case U'ı':
-    case U'İ':
-        return U'i';
-    case U'â':
-    case U'Â':
-        return U'a';
-    case U'î':
-    case U'Î':
-        return U'i';
-    case U'û':
-    case U'Û':
-        return U'u';
-    default:
-        return QChar::toCaseFolded(c);
+        case U'ı':
+        case U'İ':
+            return U'i';
+        case U'â':
+        case U'Â':
+            return U'a';
+        case U'î':
+        case U'Î':
+            return U'i';
+        case U'û':
+        case U'Û':
+            return U'u';
+        default:
+            return QChar::toCaseFolded(c);
     }
 }
 
 // Position of a folded code point in the collation order.
-char32_t weight(char32_t c)
-{
+char32_t weight(char32_t c) {
     if (c >= U'a' && c <= U'z') {
         static const auto asciiWeights = [] {
             std::array<char32_t, 26> w{};
@@ -58,8 +56,7 @@ char32_t weight(char32_t c)
 
 // Code points of text, lone surrogates taken as they are.
 template <typename F>
-void forEachCodePoint(QStringView text, F&& f)
-{
+void forEachCodePoint(QStringView text, F&& f) {
     const char16_t* p = text.utf16();
     const char16_t* end = p + text.size();
     while (p < end) {
@@ -71,8 +68,7 @@ void forEachCodePoint(QStringView text, F&& f)
 }
 
 // UTF-8's byte layout, which keeps the order of the values and is prefix-free.
-void appendOrdered(char32_t w, std::string& out)
-{
+void appendOrdered(char32_t w, std::string& out) {
     if (w < 0x80) {
         out += char(w);
     } else if (w < 0x800) {
@@ -92,8 +88,7 @@ void appendOrdered(char32_t w, std::string& out)
 
 }  // namespace
 
-QString fold(QStringView text)
-{
+QString fold(QStringView text) {
     QString out;
     out.reserve(text.size());
     forEachCodePoint(text, [&](char32_t c) {
@@ -108,27 +103,23 @@ QString fold(QStringView text)
     return out;
 }
 
-void appendKey(QStringView text, std::string& key)
-{
+void appendKey(QStringView text, std::string& key) {
     forEachCodePoint(text, [&](char32_t c) { appendOrdered(weight(foldCodePoint(c)), key); });
 }
 
-std::string key(QStringView text)
-{
+std::string key(QStringView text) {
     std::string k;
     k.reserve(text.size());
     appendKey(text, k);
     return k;
 }
 
-int compare(QStringView a, QStringView b)
-{
+int compare(QStringView a, QStringView b) {
     const int c = key(a).compare(key(b));
     return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
-bool hasPrefix(QStringView value, QStringView prefix)
-{
+bool hasPrefix(QStringView value, QStringView prefix) {
     if (prefix.isEmpty()) return value.isEmpty();
     return key(value).starts_with(key(prefix));
 }

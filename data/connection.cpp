@@ -16,8 +16,7 @@ TJetConnection::TJetConnection(QObject* parent) : QObject(parent) {}
 
 TJetConnection::~TJetConnection() = default;
 
-QString TJetConnection::runTimeConnectionString(const QString& databasePassword)
-{
+QString TJetConnection::runTimeConnectionString(const QString& databasePassword) {
     return ConnectionString::build({
         {kProviderKey, kProvider},
         {QStringLiteral("User ID"), QStringLiteral("Admin")},
@@ -30,8 +29,7 @@ QString TJetConnection::runTimeConnectionString(const QString& databasePassword)
 
 QString TJetConnection::ConnectionString() const { return connectionString_; }
 
-void TJetConnection::setConnectionString(const QString& connectionString)
-{
+void TJetConnection::setConnectionString(const QString& connectionString) {
     connectionString_ = connectionString;
 }
 
@@ -39,8 +37,7 @@ void TJetConnection::setDataSource(const QString& path) { dataSource_ = path; }
 
 QString TJetConnection::dataSource() const { return dataSource_; }
 
-std::unique_ptr<TJetFile> TJetConnection::openFile() const
-{
+std::unique_ptr<TJetFile> TJetConnection::openFile() const {
     const auto entries = ConnectionString::parse(connectionString_);
     if (ConnectionString::value(entries, kProviderKey).compare(kProvider, Qt::CaseInsensitive) != 0)
         throw EZeltoError(QStringLiteral("Provider cannot be found"));
@@ -48,8 +45,7 @@ std::unique_ptr<TJetFile> TJetConnection::openFile() const
     return std::make_unique<TJetFile>(dataSource_, ConnectionString::value(entries, kPasswordKey));
 }
 
-void TJetConnection::Open()
-{
+void TJetConnection::Open() {
     openFile();
     connected_ = true;
 }

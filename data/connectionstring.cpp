@@ -5,34 +5,32 @@
 namespace ConnectionString {
 namespace {
 
-bool needsQuotes(const QString& value)
-{
+bool needsQuotes(const QString& value) {
     return value.contains(u';') || value.contains(u'=') || value.contains(u'"') ||
-           value.contains(u'\'') || (!value.isEmpty() && (value.front().isSpace() ||
-                                                           value.back().isSpace()));
+           value.contains(u'\'') ||
+           (!value.isEmpty() && (value.front().isSpace() || value.back().isSpace()));
 }
 
-[[noreturn]] void malformed()
-{
+[[noreturn]] void malformed() {
     throw EZeltoError(QStringLiteral("The connection string is malformed"));
 }
 
 }  // namespace
 
-QString build(const TEntries& entries)
-{
+QString build(const TEntries& entries) {
     QString out;
     for (const auto& [key, value] : entries) {
         out += key + u'=';
-        if (needsQuotes(value)) out += u'"' + QString(value).replace(u'"', QStringLiteral("\"\"")) + u'"';
-        else out += value;
+        if (needsQuotes(value))
+            out += u'"' + QString(value).replace(u'"', QStringLiteral("\"\"")) + u'"';
+        else
+            out += value;
         out += u';';
     }
     return out;
 }
 
-TEntries parse(const QString& text)
-{
+TEntries parse(const QString& text) {
     TEntries entries;
     qsizetype i = 0;
     const qsizetype n = text.size();
@@ -80,8 +78,7 @@ TEntries parse(const QString& text)
     return entries;
 }
 
-QString value(const TEntries& entries, const QString& key)
-{
+QString value(const TEntries& entries, const QString& key) {
     QString found;
     for (const auto& [k, v] : entries)
         if (k.compare(key, Qt::CaseInsensitive) == 0) found = v;

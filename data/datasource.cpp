@@ -4,8 +4,7 @@
 
 TDataSource::TDataSource(QObject* parent) : QObject(parent) {}
 
-void TDataSource::setDataSet(TJetTable* table)
-{
+void TDataSource::setDataSet(TJetTable* table) {
     if (table_) disconnect(table_, &TJetTable::DataChange, this, &TDataSource::DataChange);
     table_ = table;
     if (table_) connect(table_, &TJetTable::DataChange, this, &TDataSource::DataChange);

@@ -22,13 +22,11 @@ constexpr int kMemoHeaderSize = MDB_MEMO_OVERHEAD;
 
 [[noreturn]] void damaged() { throw EZeltoError(QStringLiteral("The database file is damaged")); }
 
-quint32 le32(const unsigned char* p)
-{
+quint32 le32(const unsigned char* p) {
     return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
 }
 
-std::span<const std::uint8_t> bytesOf(const QByteArray& b)
-{
+std::span<const std::uint8_t> bytesOf(const QByteArray& b) {
     return {reinterpret_cast<const std::uint8_t*>(b.constData()), std::size_t(b.size())};
 }
 
@@ -39,15 +37,13 @@ struct TJetFile::TLibmdb {
     GPtrArray* catalog = nullptr;
     MdbTableDef* table = nullptr;
 
-    ~TLibmdb()
-    {
+    ~TLibmdb() {
         if (table) mdb_free_tabledef(table);
         if (mdb) mdb_close(mdb);  // frees the catalog too
     }
 };
 
-TJetFile::TJetFile(const QString& path, const QString& password) : libmdb_(new TLibmdb)
-{
+TJetFile::TJetFile(const QString& path, const QString& password) : libmdb_(new TLibmdb) {
     const QFileInfo info(path);
     if (!info.exists()) throw EZeltoError(QStringLiteral("The database file does not exist"));
     if (!info.isFile()) throw EZeltoError(QStringLiteral("The database path is not a file"));
@@ -86,8 +82,7 @@ TJetFile::TJetFile(const QString& path, const QString& password) : libmdb_(new T
 
 TJetFile::~TJetFile() = default;
 
-QStringList TJetFile::tableNames() const
-{
+QStringList TJetFile::tableNames() const {
     QStringList names;
     MdbHandle* mdb = libmdb_->mdb;
     for (unsigned i = 0; i < mdb->num_catalog; ++i) {
@@ -98,8 +93,7 @@ QStringList TJetFile::tableNames() const
     return names;
 }
 
-void TJetFile::openTable(const QString& name)
-{
+void TJetFile::openTable(const QString& name) {
     MdbHandle* mdb = libmdb_->mdb;
     MdbCatalogEntry* found = nullptr;
     for (unsigned i = 0; i < mdb->num_catalog && !found; ++i) {
@@ -109,7 +103,8 @@ void TJetFile::openTable(const QString& name)
             found = entry;
     }
     if (!found)
-        throw EZeltoError(QStringLiteral("The table '%1' does not exist in the database").arg(name));
+        throw EZeltoError(
+            QStringLiteral("The table '%1' does not exist in the database").arg(name));
 
     readPage(found->table_pg);
     if (mdb->pg_buf[0] != kTableDefinitionPage) damaged();
@@ -127,8 +122,7 @@ void TJetFile::openTable(const QString& name)
     }
 }
 
-int TJetFile::columnIndex(const QString& name) const
-{
+int TJetFile::columnIndex(const QString& name) const {
     for (std::size_t i = 0; i < columns_.size(); ++i)
         if (columns_[i].name.compare(name, Qt::CaseInsensitive) == 0) return int(i);
     return -1;
@@ -136,19 +130,17 @@ int TJetFile::columnIndex(const QString& name) const
 
 quint32 TJetFile::statedRowCount() const { return libmdb_->table->num_rows; }
 
-void TJetFile::readPage(quint32 page)
-{
+void TJetFile::readPage(quint32 page) {
     if (page == 0 || page >= pageCount_ || mdb_read_pg(libmdb_->mdb, page) != pageSize_) damaged();
 }
 
-void TJetFile::decodeText(const unsigned char* bytes, int length, QString& out) const
-{
+void TJetFile::decodeText(const unsigned char* bytes, int length, QString& out) const {
     out.resize(0);
     if (header_.version == TJetHeader::Jet3) {
         // Jet 3 stores text in a code page; libmdb knows which.
         QByteArray utf8(length * 4 + 1, Qt::Uninitialized);
-        const int n = mdb_unicode2ascii(libmdb_->mdb, reinterpret_cast<const char*>(bytes),
-                                        length, utf8.data(), utf8.size());
+        const int n = mdb_unicode2ascii(libmdb_->mdb, reinterpret_cast<const char*>(bytes), length,
+                                        utf8.data(), utf8.size());
         out = QString::fromUtf8(utf8.constData(), n);
         return;
     }
@@ -175,8 +167,7 @@ void TJetFile::decodeText(const unsigned char* bytes, int length, QString& out) 
     }
 }
 
-void TJetFile::scanText(int column, const std::function<void(TRowLocation, QStringView)>& onRow)
-{
+void TJetFile::scanText(int column, const std::function<void(TRowLocation, QStringView)>& onRow) {
     MdbTableDef* table = libmdb_->table;
     MdbHandle* mdb = libmdb_->mdb;
     auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, column));
@@ -197,8 +188,7 @@ void TJetFile::scanText(int column, const std::function<void(TRowLocation, QStri
     if (found != stated) damaged();
 }
 
-QByteArray TJetFile::memoBytes(const unsigned char* field, int length)
-{
+QByteArray TJetFile::memoBytes(const unsigned char* field, int length) {
     if (length < kMemoHeaderSize) return {};
     const quint32 word = le32(field);
     const quint32 stored = word & 0x00FFFFFF;
@@ -233,8 +223,7 @@ QByteArray TJetFile::memoBytes(const unsigned char* field, int length)
     return out;
 }
 
-QStringList TJetFile::readRow(TRowLocation location)
-{
+QStringList TJetFile::readRow(TRowLocation location) {
     MdbTableDef* table = libmdb_->table;
     MdbHandle* mdb = libmdb_->mdb;
     readPage(location / kRowsPerPageLimit);
@@ -263,8 +252,8 @@ QStringList TJetFile::readRow(TRowLocation location)
             values << text;
         } else if (col->col_type == MDB_MEMO) {
             const QByteArray bytes = memoBytes(pg + start, length);
-            decodeText(reinterpret_cast<const unsigned char*>(bytes.constData()),
-                       int(bytes.size()), text);
+            decodeText(reinterpret_cast<const unsigned char*>(bytes.constData()), int(bytes.size()),
+                       text);
             values << text;
         } else {
             memcpy(mdb->pg_buf, pg, pageSize_);

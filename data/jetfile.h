@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QString>
-#include <QStringView>
 #include <QStringList>
+#include <QStringView>
 #include <functional>
 #include <memory>
 #include <vector>

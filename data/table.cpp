@@ -21,25 +21,22 @@ void TJetTable::setConnection(TJetConnection* connection) { connection_ = connec
 
 void TJetTable::setTableName(const QString& name) { tableName_ = name; }
 
-QString TJetTable::named(const QString& message) const
-{
+QString TJetTable::named(const QString& message) const {
     return objectName().isEmpty() ? message : objectName() + QStringLiteral(": ") + message;
 }
 
-void TJetTable::checkActive() const
-{
+void TJetTable::checkActive() const {
     if (!active_)
-        throw EZeltoError(named(QStringLiteral("Cannot perform this operation on a closed dataset")));
+        throw EZeltoError(
+            named(QStringLiteral("Cannot perform this operation on a closed dataset")));
 }
 
-void TJetTable::checkRow(int row) const
-{
+void TJetTable::checkRow(int row) const {
     if (row < 0 || row >= RecordCount())
         throw EZeltoError(named(QStringLiteral("Record %1 does not exist").arg(row)));
 }
 
-void TJetTable::Open()
-{
+void TJetTable::Open() {
     if (active_) return;
     if (!connection_) throw EZeltoError(named(QStringLiteral("Missing connection")));
     if (!connection_->Connected()) connection_->Open();
@@ -51,7 +48,8 @@ void TJetTable::Open()
             throw EZeltoError(named(QStringLiteral("Field '%1' not found").arg(field)));
     const int headword = file->columnIndex(kHeadwordField);
     if (!file->columns()[headword].isText)
-        throw EZeltoError(named(QStringLiteral("Field '%1' is not a text field").arg(kHeadwordField)));
+        throw EZeltoError(
+            named(QStringLiteral("Field '%1' is not a text field").arg(kHeadwordField)));
 
     auto index = std::make_unique<TTextIndex>();
     std::vector<quint32> locations;
@@ -80,8 +78,7 @@ void TJetTable::Open()
     emit DataChange();
 }
 
-void TJetTable::Close()
-{
+void TJetTable::Close() {
     active_ = false;
     bof_ = eof_ = true;
     current_ = -1;
@@ -92,8 +89,7 @@ void TJetTable::Close()
     file_.reset();
 }
 
-void TJetTable::Refresh()
-{
+void TJetTable::Refresh() {
     Close();
     Open();
 }
@@ -104,8 +100,7 @@ bool TJetTable::Bof() const { return bof_; }
 
 bool TJetTable::Eof() const { return eof_; }
 
-void TJetTable::moveTo(int row, bool bof, bool eof)
-{
+void TJetTable::moveTo(int row, bool bof, bool eof) {
     if (row >= 0 && row != current_) values_ = file_->readRow(locations_[row]);
     current_ = row;
     bof_ = bof;
@@ -113,38 +108,37 @@ void TJetTable::moveTo(int row, bool bof, bool eof)
     emit DataChange();
 }
 
-void TJetTable::First()
-{
+void TJetTable::First() {
     checkActive();
     const bool empty = locations_.empty();
     moveTo(empty ? -1 : 0, true, empty);
 }
 
-void TJetTable::Last()
-{
+void TJetTable::Last() {
     checkActive();
     const bool empty = locations_.empty();
     moveTo(RecordCount() - 1, empty, true);
 }
 
-void TJetTable::Prior()
-{
+void TJetTable::Prior() {
     checkActive();
     if (bof_) return;
-    if (current_ > 0) moveTo(current_ - 1, false, false);
-    else moveTo(current_, true, false);
+    if (current_ > 0)
+        moveTo(current_ - 1, false, false);
+    else
+        moveTo(current_, true, false);
 }
 
-void TJetTable::Next()
-{
+void TJetTable::Next() {
     checkActive();
     if (eof_) return;
-    if (current_ + 1 < RecordCount()) moveTo(current_ + 1, false, false);
-    else moveTo(current_, false, true);
+    if (current_ + 1 < RecordCount())
+        moveTo(current_ + 1, false, false);
+    else
+        moveTo(current_, false, true);
 }
 
-const TTextIndex* TJetTable::indexFor(int column)
-{
+const TTextIndex* TJetTable::indexFor(int column) {
     if (auto it = indexes_.find(column); it != indexes_.end()) return it->second.get();
     auto index = std::make_unique<TTextIndex>();
     index->reserve(quint32(locations_.size()));
@@ -158,8 +152,7 @@ const TTextIndex* TJetTable::indexFor(int column)
     return indexes_.emplace(column, std::move(index)).first->second.get();
 }
 
-bool TJetTable::Locate(const QString& fieldName, const QString& text, TLocateOptions options)
-{
+bool TJetTable::Locate(const QString& fieldName, const QString& text, TLocateOptions options) {
     checkActive();
     int row = -1;
     try {
@@ -178,20 +171,17 @@ bool TJetTable::Locate(const QString& fieldName, const QString& text, TLocateOpt
     return true;
 }
 
-int TJetTable::RecordCount() const
-{
+int TJetTable::RecordCount() const {
     checkActive();
     return int(locations_.size());
 }
 
-int TJetTable::RecNo() const
-{
+int TJetTable::RecNo() const {
     checkActive();
     return current_;
 }
 
-void TJetTable::MoveTo(int row)
-{
+void TJetTable::MoveTo(int row) {
     checkActive();
     checkRow(row);
     if (row == current_) {
@@ -201,15 +191,13 @@ void TJetTable::MoveTo(int row)
     moveTo(row, false, false);
 }
 
-QString TJetTable::headword(int row) const
-{
+QString TJetTable::headword(int row) const {
     checkActive();
     checkRow(row);
     return indexes_.at(headwordColumn_)->text(row);
 }
 
-QString TJetTable::FieldByName(const QString& fieldName) const
-{
+QString TJetTable::FieldByName(const QString& fieldName) const {
     checkActive();
     const int column = file_->columnIndex(fieldName);
     if (column < 0) throw EZeltoError(named(QStringLiteral("Field '%1' not found").arg(fieldName)));

@@ -43,8 +43,8 @@ public:
 
     // Grid mode: the list reads rows on demand and moves the cursor itself.
     int RecordCount() const;
-    int RecNo() const;          // 0-based index of the current row, -1 when empty
-    void MoveTo(int row);       // flags cleared; notifies when the row changes
+    int RecNo() const;                // 0-based index of the current row, -1 when empty
+    void MoveTo(int row);             // flags cleared; notifies when the row changes
     QString headword(int row) const;  // KELIME of any row, cheap
 
     // The current row's value of a field (names without regard to case); memos whole.

@@ -9,8 +9,7 @@
 namespace {
 
 // The first eight key bytes as one big-endian number: most comparisons of a sort end there.
-quint64 leadingBytes(std::string_view key)
-{
+quint64 leadingBytes(std::string_view key) {
     unsigned char bytes[8] = {};
     std::memcpy(bytes, key.data(), std::min<std::size_t>(8, key.size()));
     quint64 v = 0;
@@ -18,8 +17,7 @@ quint64 leadingBytes(std::string_view key)
     return v;
 }
 
-void checkArena(std::size_t size)
-{
+void checkArena(std::size_t size) {
     if (size > std::numeric_limits<quint32>::max())
         throw EZeltoError(QStringLiteral("The table is too large"));
 }
@@ -27,19 +25,16 @@ void checkArena(std::size_t size)
 }  // namespace
 
 TTextIndex::TTextIndex()
-    : toUtf8_(QStringConverter::Utf8, QStringConverter::Flag::Stateless), textStart_{0},
-      keyStart_{0}
-{
-}
+    : toUtf8_(QStringConverter::Utf8, QStringConverter::Flag::Stateless),
+      textStart_{0},
+      keyStart_{0} {}
 
-void TTextIndex::reserve(quint32 rows)
-{
+void TTextIndex::reserve(quint32 rows) {
     textStart_.reserve(rows + 1);
     keyStart_.reserve(rows + 1);
 }
 
-void TTextIndex::append(QStringView text)
-{
+void TTextIndex::append(QStringView text) {
     const std::size_t at = utf8_.size();
     utf8_.resize(at + toUtf8_.requiredSpace(text.size()));
     char* end = toUtf8_.appendToBuffer(utf8_.data() + at, text);
@@ -51,8 +46,7 @@ void TTextIndex::append(QStringView text)
     keyStart_.push_back(quint32(keys_.size()));
 }
 
-void TTextIndex::finish()
-{
+void TTextIndex::finish() {
     const quint32 n = quint32(size());
     struct TEntry {
         quint64 leading;
@@ -83,26 +77,25 @@ void TTextIndex::finish()
     utf8_.shrink_to_fit();
 }
 
-std::string_view TTextIndex::keyAt(quint32 position) const
-{
+std::string_view TTextIndex::keyAt(quint32 position) const {
     return std::string_view(keys_).substr(keyStart_[position],
                                           keyStart_[position + 1] - keyStart_[position]);
 }
 
-QString TTextIndex::text(int row) const
-{
+QString TTextIndex::text(int row) const {
     return QString::fromUtf8(utf8_.data() + textStart_[row], textStart_[row + 1] - textStart_[row]);
 }
 
-int TTextIndex::find(QStringView text, bool partial, bool caseSensitive) const
-{
+int TTextIndex::find(QStringView text, bool partial, bool caseSensitive) const {
     const std::string wanted = Collation::key(text);
     const quint32 n = quint32(size());
     quint32 low = 0, high = n;
     while (low < high) {
         const quint32 mid = low + (high - low) / 2;
-        if (keyAt(mid) < wanted) low = mid + 1;
-        else high = mid;
+        if (keyAt(mid) < wanted)
+            low = mid + 1;
+        else
+            high = mid;
     }
     const bool prefix = partial && !text.isEmpty();
     for (quint32 position = low; position < n; ++position) {

@@ -1,0 +1,278 @@
+#include <QFile>
+#include <cstring>
+#include <functional>
+
+#include "error.h"
+#include "storefixture.h"
+
+namespace {
+
+const TLocateOptions kLocateOptions = TLocateOption::CaseInsensitive | TLocateOption::PartialKey;
+
+struct CursorCase {
+    QStringList rows;
+    const char* moves;  // F First, L Last, N Next, P Prior
+    int row;
+    bool bof;
+    bool eof;
+    int notifications;  // after the one of Open
+};
+
+TEST_F(StoreTest, CursorFollowsTheTableInterface) {
+    const QStringList three = {"bir", "iki", "üç"};
+    const CursorCase cases[] = {
+        {three, "", 0, true, false, 0},     {three, "N", 1, false, false, 1},
+        {three, "NN", 2, false, false, 2},  {three, "NNN", 2, false, true, 3},
+        {three, "NNNN", 2, false, true, 3}, {three, "P", 0, true, false, 0},
+        {three, "NP", 0, false, false, 2},  {three, "NPP", 0, true, false, 3},
+        {three, "NPPP", 0, true, false, 3}, {three, "F", 0, true, false, 1},
+        {three, "FF", 0, true, false, 2},   {three, "L", 2, false, true, 1},
+        {three, "LL", 2, false, true, 2},   {three, "LN", 2, false, true, 1},
+        {three, "LP", 1, false, false, 2},  {three, "LF", 0, true, false, 2},
+        {{"tek"}, "N", 0, false, true, 1},  {{"tek"}, "NP", 0, true, false, 2},
+        {{}, "", -1, true, true, 0},        {{}, "F", -1, true, true, 1},
+        {{}, "L", -1, true, true, 1},       {{}, "NP", -1, true, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qPrintable(c.rows.join(u',') + u' ' + QString::fromLatin1(c.moves)));
+        dbdata.Close();
+        openWith(c.rows);
+        EXPECT_EQ(dbdata.RecordCount(), c.rows.size());
+        notifications = 0;
+        for (const char* m = c.moves; *m; ++m) {
+            switch (*m) {
+                case 'F':
+                    dbdata.First();
+                    break;
+                case 'L':
+                    dbdata.Last();
+                    break;
+                case 'N':
+                    dbdata.Next();
+                    break;
+                case 'P':
+                    dbdata.Prior();
+                    break;
+            }
+        }
+        EXPECT_EQ(dbdata.RecNo(), c.row);
+        EXPECT_EQ(dbdata.Bof(), c.bof);
+        EXPECT_EQ(dbdata.Eof(), c.eof);
+        EXPECT_EQ(notifications, c.notifications);
+        EXPECT_EQ(current(), c.row < 0 ? QString() : c.rows[c.row]);
+    }
+}
+
+TEST_F(StoreTest, OpenNotifiesOnceAndGivesRowsInStorageOrder) {
+    const QStringList words = {"zeytin", "Ağaç", "elma", "ılık"};
+    openWith(words);
+    EXPECT_EQ(notifications, 1);
+    EXPECT_TRUE(dbdata.Active());
+    for (int row = 0; row < words.size(); ++row) EXPECT_EQ(dbdata.headword(row), words[row]);
+    EXPECT_EQ(dbdata.FieldByName(QStringLiteral("Kelime")), QStringLiteral("zeytin"));
+    EXPECT_EQ(dbdata.FieldByName(QStringLiteral("anlami")), QStringLiteral("meaning of zeytin"));
+    EXPECT_EQ(dbdata.FieldByName(QStringLiteral("oto_num")), QStringLiteral("1"));
+    dbdata.MoveTo(3);
+    EXPECT_EQ(current(), QStringLiteral("ılık"));
+    EXPECT_EQ(dbdata.FieldByName(QStringLiteral("OTO_NUM")), QStringLiteral("4"));
+    EXPECT_FALSE(dbdata.Bof());
+    EXPECT_FALSE(dbdata.Eof());
+    EXPECT_EQ(notifications, 2);
+    dbdata.MoveTo(3);
+    EXPECT_EQ(notifications, 2);
+    EXPECT_THROW(dbdata.FieldByName(QStringLiteral("KELIMELER")), EZeltoError);
+    dbdata.Close();
+    EXPECT_EQ(notifications, 2);
+}
+
+struct LocateCase {
+    QStringList rows;
+    const char* text;
+    const char* found;  // nullptr: no match, the record stays
+};
+
+TEST_F(StoreTest, LocateFindsTheFirstFoldedPrefixMatchInAscendingOrder) {
+    const QStringList words = {"b", "acaba", "Abdest", "istanbul", "Ilık", "çam", "cam", "dam"};
+    const LocateCase cases[] = {
+        {words, "a", "Abdest"},
+        {words, "A", "Abdest"},
+        {words, "ac", "acaba"},
+        {words, "İstanbul", "istanbul"},
+        {words, "ISTANBUL", "istanbul"},
+        {words, "ılık", "Ilık"},
+        {words, "ILIK", "Ilık"},
+        {words, "c", "cam"},
+        {words, "ç", "çam"},
+        {words, "b", "b"},
+        {words, "zz", nullptr},
+        {words, "", nullptr},
+        {words, "camlar", nullptr},
+        {{"adam", "açık", "acı"}, "a", "acı"},  // c before ç
+        {{"adam", "açık"}, "a", "açık"},        // ç before d
+        {{"KAR", "kâr", "Kar"}, "kar", "KAR"},  // equal folded values keep storage order
+        {{"x", "kâr", "KAR"}, "KÂR", "kâr"},
+        {{"10", "9", "a"}, "1", "10"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(
+            qPrintable(c.rows.join(u',') + QStringLiteral(" / ") + QString::fromUtf8(c.text)));
+        dbdata.Close();
+        openWith(c.rows);
+        dbdata.Last();
+        const int before = notifications;
+        const bool found =
+            dbdata.Locate(QStringLiteral("KELIME"), QString::fromUtf8(c.text), kLocateOptions);
+        EXPECT_EQ(found, c.found != nullptr);
+        if (c.found) {
+            EXPECT_EQ(current(), QString::fromUtf8(c.found));
+            EXPECT_FALSE(dbdata.Bof());
+            EXPECT_FALSE(dbdata.Eof());
+            EXPECT_EQ(notifications, before + 1);
+        } else {
+            EXPECT_EQ(dbdata.RecNo(), c.rows.size() - 1);
+            EXPECT_TRUE(dbdata.Eof());
+            EXPECT_EQ(notifications, before);
+        }
+    }
+}
+
+TEST_F(StoreTest, LocateOnFieldsItCannotSearchFindsNothing) {
+    openWith({"elma", "armut"});
+    const char* fields[] = {"ANLAMI", "OTO_NUM", "YOK"};
+    for (const char* f : fields)
+        EXPECT_FALSE(dbdata.Locate(QString::fromUtf8(f), QStringLiteral("1"), kLocateOptions)) << f;
+    EXPECT_TRUE(dbdata.Locate(QStringLiteral("kelime"), QStringLiteral("ARM"), kLocateOptions));
+    EXPECT_EQ(current(), QStringLiteral("armut"));
+}
+
+TEST_F(StoreTest, LocateWithoutPartialKeyOrCaseInsensitivityMatchesWholeOrExactValues) {
+    openWith({"Elmalı", "elma", "ELMA"});
+    EXPECT_TRUE(dbdata.Locate(QStringLiteral("KELIME"), QStringLiteral("ELMA"),
+                              TLocateOption::CaseInsensitive));
+    EXPECT_EQ(current(), QStringLiteral("elma"));
+    EXPECT_TRUE(dbdata.Locate(QStringLiteral("KELIME"), QStringLiteral("ELMA"), {}));
+    EXPECT_EQ(current(), QStringLiteral("ELMA"));
+    EXPECT_TRUE(
+        dbdata.Locate(QStringLiteral("KELIME"), QStringLiteral("Elm"), TLocateOption::PartialKey));
+    EXPECT_EQ(current(), QStringLiteral("Elmalı"));
+    EXPECT_FALSE(dbdata.Locate(QStringLiteral("KELIME"), QStringLiteral("elm"), {}));
+}
+
+TEST_F(StoreTest, MeaningsComeBackWhole) {
+    QString huge;
+    for (int i = 0; huge.size() < 100000; ++i)
+        huge += QStringLiteral("%1. satır: ğüşıöç İĞÜŞÖÇ — “alıntı” 🙂\n")
+                    .arg(i);
+    const QString meanings[] = {QStringLiteral("kısa"), QString(3000, u'ş'), huge.left(20000), huge,
+                                QString()};
+    std::vector<TTestEntry> entries;
+    for (const QString& m : meanings) entries.push_back({QStringLiteral("kelime"), m});
+    writeDictionary(path, entries);
+    dbdata.Open();
+    for (int row = 0; row < int(std::size(meanings)); ++row) {
+        dbdata.MoveTo(row);
+        EXPECT_EQ(dbdata.FieldByName(QStringLiteral("ANLAMI")), meanings[row]) << row;
+    }
+}
+
+struct PasswordCase {
+    const char* stored;
+    const char* setting;
+    bool opens;
+};
+
+TEST_F(StoreTest, OpensOnlyWithTheStoredPassword) {
+    const PasswordCase cases[] = {
+        {"abcdefg", "abcdefg", true},   {"abcdefg", "ABCDEFG", false},
+        {"abcdefg", "", false},         {"abcdefg", "abcdef", false},
+        {"abcdefg", "abcdefgh", false}, {"", "", true},
+        {"", "herhangi", true},         {"a;b\"c'd=e", "a;b\"c'd=e", true},
+        {"a;b\"c'd=e", "a", false},     {" boşluk ", " boşluk ", true},
+        {" boşluk ", "boşluk", false},  {"şifre", "şifre", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + " / " + c.setting);
+        dbdata.Close();
+        MyConnection.Close();
+        writeDictionary(path, entriesOf({"elma"}), QString::fromUtf8(c.stored));
+        configure(QString::fromUtf8(c.setting));
+        notifications = 0;
+        try {
+            dbdata.Open();
+            EXPECT_TRUE(c.opens);
+            EXPECT_EQ(notifications, 1);
+        } catch (const EZeltoError& e) {
+            EXPECT_FALSE(c.opens);
+            EXPECT_FALSE(dbdata.Active());
+            EXPECT_EQ(notifications, 0);
+            for (const char* secret : {c.stored, c.setting}) {
+                if (strlen(secret) > 3) {
+                    EXPECT_FALSE(e.message().contains(QString::fromUtf8(secret)));
+                }
+            }
+        }
+    }
+}
+
+TEST_F(StoreTest, ClosedTableRaisesTheClosedDatasetError) {
+    const std::function<void()> operations[] = {
+        [&] { dbdata.First(); },
+        [&] { dbdata.Prior(); },
+        [&] { dbdata.Next(); },
+        [&] { dbdata.Last(); },
+        [&] { dbdata.Locate(QStringLiteral("KELIME"), QStringLiteral("a"), kLocateOptions); },
+        [&] { dbdata.RecordCount(); },
+        [&] { dbdata.RecNo(); },
+        [&] { dbdata.MoveTo(0); },
+        [&] { dbdata.headword(0); },
+        [&] { dbdata.FieldByName(QStringLiteral("KELIME")); },
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::size_t i = 0; i < std::size(operations); ++i) {
+            try {
+                operations[i]();
+                ADD_FAILURE() << "operation " << i << " did not raise";
+            } catch (const EZeltoError& e) {
+                EXPECT_EQ(
+                    e.message(),
+                    QStringLiteral("dbdata: Cannot perform this operation on a closed dataset"));
+            }
+        }
+        openWith({"elma"});  // then closed again: the same after a close
+        dbdata.Close();
+    }
+    EXPECT_FALSE(dbdata.Active());
+}
+
+TEST_F(StoreTest, RefreshSeesAFileThatAppearsIsReplacedOrDisappears) {
+    EXPECT_THROW(dbdata.Open(), EZeltoError);
+    EXPECT_FALSE(MyConnection.Connected());
+    EXPECT_THROW(dbdata.Refresh(), EZeltoError);
+    EXPECT_FALSE(dbdata.Active());
+    EXPECT_EQ(notifications, 0);
+
+    writeDictionary(path, entriesOf({"elma", "armut"}));
+    dbdata.Refresh();
+    EXPECT_TRUE(MyConnection.Connected());
+    EXPECT_TRUE(dbdata.Active());
+    EXPECT_EQ(notifications, 1);
+    dbdata.Next();
+
+    const QString replacement = dir.filePath(QStringLiteral("new.mdb"));
+    writeDictionary(replacement, entriesOf({"kiraz", "erik", "incir"}));
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::rename(replacement, path));
+    dbdata.Refresh();
+    EXPECT_EQ(dbdata.RecordCount(), 3);
+    EXPECT_EQ(current(), QStringLiteral("kiraz"));
+    EXPECT_TRUE(dbdata.Bof());
+    EXPECT_EQ(notifications, 3);
+
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_THROW(dbdata.Refresh(), EZeltoError);
+    EXPECT_FALSE(dbdata.Active());
+    EXPECT_TRUE(MyConnection.Connected());
+    EXPECT_EQ(notifications, 3);
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include "textindex.h"
+
+namespace {
+
+TTextIndex indexOf(const QStringList& values) {
+    TTextIndex index;
+    for (const QString& v : values) index.append(v);
+    index.finish();
+    return index;
+}
+
+struct FindCase {
+    const char* text;
+    bool partial;
+    bool caseSensitive;
+    int row;
+};
+
+TEST(TextIndex, FindsTheFirstMatchInCollationOrder) {
+    const TTextIndex index = indexOf({"b", "", "Abdest", "acaba", "ABDEST", "kâr", "kar", "Çay"});
+    const FindCase cases[] = {
+        {"", true, false, 1},          {"", false, false, 1},      {"a", true, false, 2},
+        {"abdest", false, false, 2},   {"ABDEST", false, true, 4}, {"ABD", true, true, 4},
+        {"Abd", true, true, 2},        {"abd", true, true, -1},    {"kar", true, false, 5},
+        {"kar", false, true, 6},       {"ç", true, false, 7},      {"c", true, false, -1},
+        {"acabalar", true, false, -1}, {"z", true, false, -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(index.find(QString::fromUtf8(c.text), c.partial, c.caseSensitive), c.row)
+            << c.text << " " << c.partial << c.caseSensitive;
+    EXPECT_EQ(index.text(7), QStringLiteral("Çay"));
+    EXPECT_EQ(index.size(), 8);
+}
+
+TEST(TextIndex, AnEmptyIndexFindsNothing) {
+    const TTextIndex index = indexOf({});
+    EXPECT_EQ(index.find(QString(), true, false), -1);
+    EXPECT_EQ(index.find(QStringLiteral("a"), true, false), -1);
+}
+
+TEST(TextIndex, KeepsStorageOrderAmongEqualKeysBeyondEightBytes) {
+    const TTextIndex index =
+        indexOf({"uzunkelimeB", "UZUNKELİMEa", "uzunkelimea", "uzunkelime", "Uzunkelimea"});
+    EXPECT_EQ(index.find(QStringLiteral("uzunkelimea"), false, false), 1);
+    EXPECT_EQ(index.find(QStringLiteral("uzunkelime"), true, false), 3);
+    EXPECT_EQ(index.find(QStringLiteral("uzunkelimeb"), true, false), 0);
+    EXPECT_EQ(index.find(QStringLiteral("Uzunkelimea"), false, true), 4);
+}
+
+}  // namespace
