@@ -1,0 +1,30 @@
+#include "errorreport.h"
+
+#include <QMessageBox>
+#include <exception>
+
+TZeltoApplication::TZeltoApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationName("Zelto");
+    setApplicationDisplayName("Zelto");
+    setWindowIcon(QIcon(":/zelto/zelto.png"));
+}
+
+bool TZeltoApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& failure) {
+        ShowException(QString::fromUtf8(failure.what()));
+    } catch (...) {
+        ShowException(QString());
+    }
+    return false;
+}
+
+QString TZeltoApplication::ErrorReportText(const QString& message) {
+    if (!message.isEmpty() && message.back() > QChar('.')) return message + '.';
+    return message;
+}
+
+void TZeltoApplication::ShowException(const QString& message) {
+    QMessageBox::critical(nullptr, applicationDisplayName(), ErrorReportText(message));
+}

@@ -1,0 +1,492 @@
+#include "UntMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include "abouttext.h"
+#include "barmanager.h"
+#include "connection.h"
+#include "datasource.h"
+#include "dbcontrols.h"
+#include "grid.h"
+#include "gridview.h"
+#include "hyperlinkedit.h"
+#include "keyboardpanel.h"
+#include "messagebox.h"
+#include "pagecontrol.h"
+#include "searchbox.h"
+#include "settings.h"
+#include "styles.h"
+#include "table.h"
+
+TFrmZelto* FrmZelto = nullptr;
+
+namespace {
+
+constexpr unsigned kMapleLight = 11458790;  // 0x00BBGGRR, as the design gives them
+constexpr unsigned kMapleCream = 14150898;
+constexpr unsigned kMapleDark = 4630214;
+
+QFont designFont(const QString& family, int pointSize, bool bold = false) {
+    QFont font(family, pointSize);
+    font.setBold(bold);
+    return font;
+}
+
+QFont pixelFont(const QString& family, int pixels) {
+    QFont font(family);
+    font.setPixelSize(pixels);
+    return font;
+}
+
+void setBackground(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
+    QPalette colours = widget->palette();
+    colours.setColor(role, colour);
+    widget->setPalette(colours);
+    widget->setAutoFillBackground(role == QPalette::Window);
+}
+
+QAction* largeButton(QObject* owner, const QString& name, const QString& caption,
+                     const QString& glyph) {
+    auto* button = new QAction(QIcon(":/zelto/" + glyph + ".png"), caption, owner);
+    button->setObjectName(name);
+    button->setToolTip(caption);
+    return button;
+}
+
+}  // namespace
+
+TFrmZelto::TFrmZelto(const QString& dictionaryDir) : dictionaryDir_(dictionaryDir) {
+    setObjectName("FrmZelto");
+    setWindowTitle("Zelto");
+    setWindowIcon(QIcon(":/zelto/zelto.png"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setFont(pixelFont("MS Sans Serif", 11));
+
+    createDataComponents();
+    createStyles();
+    cxPageControl1 = new TcxPageControl(this, "cxPageControl1");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(cxPageControl1);
+    createDictionaryPage();
+    createAboutPage();
+    cxPageControl1->setActivePageIndex(0);
+    bindEvents();
+    placeAtScreenCentre();
+
+    FormCreate(this);
+}
+
+TFrmZelto::~TFrmZelto() = default;
+
+QString TFrmZelto::ProgramDir() {
+    return QFileInfo(QCoreApplication::applicationFilePath()).absolutePath();
+}
+
+void TFrmZelto::createDataComponents() {
+    MyConnection = new TJetConnection(this);
+    MyConnection->setObjectName("MyConnection");
+    dbdata = new TJetTable(this);
+    dbdata->setObjectName("dbdata");
+    dbdata->setConnection(MyConnection);
+    dbdata->setTableName("Zelto");
+    DataSource1 = new TDataSource(this);
+    DataSource1->setObjectName("DataSource1");
+    DataSource1->setDataSet(dbdata);
+}
+
+void TFrmZelto::createStyles() {
+    cxStyleRepository1 = new QObject(this);
+    cxStyleRepository1->setObjectName("cxStyleRepository1");
+    const QFont verdana = designFont("Verdana", 8);
+    const QColor light = ColorFromBgr(kMapleLight);
+    const QColor cream = ColorFromBgr(kMapleCream);
+    const QColor dark = ColorFromBgr(kMapleDark);
+    const QColor maroon(0x80, 0, 0);
+    const auto style = [&](const char* name, QColor color, QColor text) {
+        return new TcxStyle(cxStyleRepository1, name, color, text, verdana);
+    };
+    cxStyle1 = style("cxStyle1", Qt::white, Qt::black);
+    cxStyle2 = style("cxStyle2", light, Qt::black);
+    cxStyle3 = style("cxStyle3", cream, Qt::black);
+    cxStyle4 = style("cxStyle4", light, Qt::black);
+    cxStyle5 = style("cxStyle5", dark, cream);
+    cxStyle6 = style("cxStyle6", Qt::black, Qt::white);
+    cxStyle7 = style("cxStyle7", light, Qt::black);
+    cxStyle8 = style("cxStyle8", dark, Qt::black);
+    cxStyle9 = style("cxStyle9", light, Qt::black);
+    cxStyle10 = style("cxStyle10", Qt::white, maroon);
+    cxStyle11 = style("cxStyle11", dark, Qt::black);
+
+    auto* maple = new TcxGridTableViewStyleSheet(cxStyleRepository1,
+                                                 "GridTableViewStyleSheetMaple", "Maple");
+    maple->Content = cxStyle1;
+    maple->ContentEven = cxStyle2;
+    maple->ContentOdd = cxStyle3;
+    maple->Footer = cxStyle4;
+    maple->Group = cxStyle5;
+    maple->GroupByBox = cxStyle6;
+    maple->Header = cxStyle7;
+    maple->Inactive = cxStyle8;
+    maple->Indicator = cxStyle9;
+    maple->Preview = cxStyle10;
+    maple->Selection = cxStyle11;
+    GridTableViewStyleSheetMaple = maple;
+}
+
+void TFrmZelto::createDictionaryPage() {
+    cxTabSheet1 = new QWidget;
+    cxTabSheet1->setObjectName("cxTabSheet1");
+    cxTabSheet1->setWindowTitle("Uygulama");
+    cxPageControl1->addWidget(cxTabSheet1);
+    auto* layout = new QVBoxLayout(cxTabSheet1);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    createToolbars();
+    layout->addWidget(dxBarDockControl1);
+
+    cxSplitter1 = new QSplitter(Qt::Horizontal, cxTabSheet1);
+    cxSplitter1->setObjectName("cxSplitter1");
+    cxSplitter1->setHandleWidth(8);
+    cxSplitter1->setChildrenCollapsible(false);
+    createList();
+    createMeaningPanel();
+    cxSplitter1->addWidget(cxGrid1);
+    cxSplitter1->addWidget(Panel1);
+    cxSplitter1->setStretchFactor(0, 1);
+    cxSplitter1->setStretchFactor(1, 0);
+    cxSplitter1->setSizes({327, 217});
+    layout->addWidget(cxSplitter1, 1);
+
+    createStatusBar();
+    layout->addWidget(dxStatusBar1);
+    setTabOrder(cxGrid1, cxDBMemo1);
+}
+
+void TFrmZelto::createToolbars() {
+    dxBarManager1 = new TdxBarManager(this, "dxBarManager1");
+    dxBarDockControl1 = new TdxBarDockControl(cxTabSheet1, "dxBarDockControl1", dxBarManager1);
+    dxBarDockControl1->setFixedHeight(40);
+
+    dxBarStatic1 = new TdxBarStatic(this, "dxBarStatic1");
+    dxBarStatic1->setIcon(QIcon(":/zelto/ara.png"));
+    dxBarStatic1->setText("Ara");
+    dxBarStatic1->setToolTip("Ara");
+    EdtSearch = new TdxBarEdit(nullptr, "EdtSearch");
+    EdtSearch->setToolTip("New Item");
+    EdtSearch->setFixedWidth(156);
+    EdtSearch->setFocusPolicy(Qt::ClickFocus);
+
+    SearchBar = new QToolBar("Arama Araç Çubuğu");
+    SearchBar->setObjectName("SearchBar");
+    SearchBar->addAction(dxBarStatic1);
+    SearchBar->addWidget(EdtSearch)->setText("New Item");
+
+    BtnFirst = largeButton(this, "BtnFirst", "İlk", "ilk");
+    BtnPrev = largeButton(this, "BtnPrev", "Önceki", "onceki");
+    BtnNext = largeButton(this, "BtnNext", "Sonraki", "sonraki");
+    BtnLast = largeButton(this, "BtnLast", "Son", "son");
+    BtnRefresh = largeButton(this, "BtnRefresh", "Güncelle", "guncelle");
+    BtnAbout = largeButton(this, "BtnAbout", "Hakkında", "hakkinda");
+    NavigationBar = new QToolBar("Navigasyon Araç Çubuğu");
+    NavigationBar->setObjectName("NavigationBar");
+    NavigationBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    NavigationBar->addActions({BtnFirst, BtnPrev, BtnNext, BtnLast, BtnRefresh});
+    NavigationBar->addSeparator();
+    NavigationBar->addAction(BtnAbout);
+
+    for (QToolBar* bar : {SearchBar, NavigationBar}) {
+        bar->setMovable(false);
+        bar->setFloatable(false);
+        bar->setIconSize({16, 16});
+        dxBarDockControl1->AddBar(bar);
+    }
+}
+
+void TFrmZelto::createList() {
+    DGGridDBTView = new TcxGridDBTableView(this, "DGGridDBTView");
+    DGGridDBTView->setDataSource(DataSource1);
+    DGGridDBTView->KeyFieldName = "OTO_NUM";
+    DGGridDBTView->setStyles(GridTableViewStyleSheetMaple);
+    DGGridDBTViewKELIME = new TcxGridDBColumn(DGGridDBTView, "DGGridDBTViewKELIME");
+    DGGridDBTViewKELIME->FieldName = "KELIME";
+    DGGridDBTViewKELIME->Width = 177;
+    DGGridDBTViewKELIME->SortIndex = 0;
+    DGGridDBTViewKELIME->SortOrder = TcxDataSortOrder::soDescending;
+    DGGridDBTView->Columns = {DGGridDBTViewKELIME};
+    cxGrid1Level1 = new TcxGridLevel(this, "cxGrid1Level1");
+    cxGrid1Level1->GridView = DGGridDBTView;
+
+    cxGrid1 = new TcxGrid(cxTabSheet1, "cxGrid1");
+    cxGrid1->setLevel(cxGrid1Level1);
+    dxBarPopupMenu1 = new QMenu(this);
+    dxBarPopupMenu1->setObjectName("dxBarPopupMenu1");
+    dxBarButton3 = dxBarPopupMenu1->addAction("Kopyala");
+    dxBarButton3->setObjectName("dxBarButton3");
+    dxBarButton3->setToolTip("Kopyala");
+    cxGrid1->setPopupMenu(dxBarPopupMenu1);
+}
+
+void TFrmZelto::createMeaningPanel() {
+    Panel1 = new QFrame(cxTabSheet1);
+    Panel1->setObjectName("Panel1");
+    auto* layout = new QVBoxLayout(Panel1);
+    layout->setContentsMargins(0, 1, 1, 1);
+    layout->setSpacing(1);
+    cxDBLabel1 = new TcxDBLabel(Panel1, "cxDBLabel1");
+    cxDBLabel1->setDataBinding(DataSource1, "Kelime");
+    cxDBLabel1->setAlignment(Qt::AlignCenter);
+    cxDBLabel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    cxDBLabel1->setFont(designFont("Verdana", 8, true));
+    cxDBLabel1->setFixedHeight(21);
+    cxDBMemo1 = new TcxDBMemo(Panel1, "cxDBMemo1");
+    cxDBMemo1->setDataBinding(DataSource1, "ANLAMI");
+    layout->addWidget(cxDBLabel1);
+    layout->addWidget(cxDBMemo1, 1);
+}
+
+void TFrmZelto::createStatusBar() {
+    dxStatusBar1 = new QStatusBar(cxTabSheet1);
+    dxStatusBar1->setObjectName("dxStatusBar1");
+    dxStatusBar1->setFont(pixelFont("Verdana", 9));
+    dxStatusBar1->setFixedHeight(20);
+    dxStatusBar1->setSizeGripEnabled(true);
+    StatusTextPanel = new QLabel("Zelto", dxStatusBar1);
+    KeyboardStatePanel = new TdxStatusBarKeyboardStatePanel(dxStatusBar1);
+    dxStatusBar1->addWidget(StatusTextPanel, 1);
+    dxStatusBar1->addPermanentWidget(KeyboardStatePanel);
+}
+
+void TFrmZelto::createAboutPage() {
+    const QColor pageColour = ColorFromBgr(kMapleLight);
+    const QFont verdana = designFont("Verdana", 8);
+    cxTabSheet2 = new QWidget;
+    cxTabSheet2->setObjectName("cxTabSheet2");
+    cxTabSheet2->setWindowTitle("Program Hakkında");
+    setBackground(cxTabSheet2, QPalette::Window, pageColour);
+    cxPageControl1->addWidget(cxTabSheet2);
+    auto* layout = new QVBoxLayout(cxTabSheet2);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    Panel2 = new QFrame(cxTabSheet2);
+    Panel2->setObjectName("Panel2");
+    Panel2->setFixedHeight(41);
+    auto* top = new QHBoxLayout(Panel2);
+    top->setContentsMargins(0, 0, 0, 0);
+    Image1 = new QLabel(Panel2);
+    Image1->setObjectName("Image1");
+    Image1->setPixmap(QPixmap(":/zelto/zelto.png"));
+    Image1->setAlignment(Qt::AlignCenter);
+    Image1->setFixedSize(32, 41);
+    cxLabel1 = new QLabel("Zelto", Panel2);
+    cxLabel1->setObjectName("cxLabel1");
+    cxLabel1->setAlignment(Qt::AlignCenter);
+    cxLabel1->setFont(designFont("Tahoma", 10, true));
+    top->addWidget(Image1);
+    top->addWidget(cxLabel1, 1);
+
+    Memo1 = new QPlainTextEdit(cxTabSheet2);
+    Memo1->setObjectName("Memo1");
+    Memo1->setFrameShape(QFrame::NoFrame);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setTabChangesFocus(true);
+    setBackground(Memo1, QPalette::Base, ColorFromBgr(kMapleCream));
+    Memo1->setPlainText(AboutLines().join('\n'));
+
+    Panel3 = new QFrame(cxTabSheet2);
+    Panel3->setObjectName("Panel3");
+    Panel3->setFixedHeight(41);
+    auto* bottom = new QHBoxLayout(Panel3);
+    bottom->setContentsMargins(8, 5, 14, 8);
+    bottom->setSpacing(7);
+    cxLabel2 = new QLabel("Öneri ve istekleriniz için:", Panel3);
+    cxLabel2->setObjectName("cxLabel2");
+    cxLabel2->setFont(verdana);
+    cxLabel2->setFixedSize(137, 17);
+    cxHyperLinkEdit1 = new TcxHyperLinkEdit(Panel3, "cxHyperLinkEdit1");
+    cxHyperLinkEdit1->setText(kContactAddress);
+    QFont link = verdana;
+    link.setUnderline(true);
+    cxHyperLinkEdit1->setFont(link);
+    cxHyperLinkEdit1->setFixedSize(121, 17);
+    setBackground(cxHyperLinkEdit1, QPalette::Base, pageColour);
+    BtnOK = new QPushButton(QIcon(":/zelto/tamam.png"), "Tamam", Panel3);
+    BtnOK->setObjectName("BtnOK");
+    BtnOK->setFixedSize(89, 28);
+    BtnOK->setDefault(true);
+    bottom->addWidget(cxLabel2);
+    bottom->addWidget(cxHyperLinkEdit1);
+    bottom->addStretch(1);
+    bottom->addWidget(BtnOK);
+
+    layout->addWidget(Panel2);
+    layout->addWidget(Memo1, 1);
+    layout->addWidget(Panel3);
+    setTabOrder(BtnOK, cxHyperLinkEdit1);
+    setTabOrder(cxHyperLinkEdit1, Memo1);
+}
+
+void TFrmZelto::bindEvents() {
+    const auto click = [this](QAction* button, void (TFrmZelto::*handler)(QObject*)) {
+        connect(button, &QAction::triggered, this, [this, button, handler] {
+            (this->*handler)(button);
+        });
+    };
+    click(BtnFirst, &TFrmZelto::BtnFirstClick);
+    click(BtnPrev, &TFrmZelto::BtnPrevClick);
+    click(BtnNext, &TFrmZelto::BtnNextClick);
+    click(BtnLast, &TFrmZelto::BtnLastClick);
+    click(BtnRefresh, &TFrmZelto::BtnRefreshClick);
+    click(BtnAbout, &TFrmZelto::BtnAboutClick);
+    click(dxBarButton3, &TFrmZelto::dxBarButton3Click);
+    connect(BtnOK, &QPushButton::clicked, this, [this] { BtnOKClick(BtnOK); });
+    connect(EdtSearch, &TdxBarEdit::KeyUp, this, [this](QKeyEvent* key) {
+        EdtSearchKeyUp(EdtSearch, key->key(), key->modifiers());
+    });
+    connect(DataSource1, &TDataSource::DataChange, this,
+            [this] { DataSource1DataChange(DataSource1); });
+
+    connect(EdtSearch, &TdxBarEdit::EditorClosed, this, [this] {
+        QWidget* target = lastOtherFocus_;
+        if (!target || !target->isVisibleTo(this)) target = cxPageControl1;
+        target->setFocus(Qt::OtherFocusReason);
+    });
+    connect(qApp, &QApplication::focusChanged, this, &TFrmZelto::focusChanged);
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &TFrmZelto::focusWindowChanged);
+}
+
+void TFrmZelto::placeAtScreenCentre() {
+    resize(544, 320);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    move(screen.center() - rect().center());
+}
+
+void TFrmZelto::focusChanged(QWidget*, QWidget* now) {
+    if (now && now != EdtSearch && now->window() == this) lastOtherFocus_ = now;
+}
+
+void TFrmZelto::focusWindowChanged(QWindow* window) {
+    if (!window) return;
+    const bool ours = window == windowHandle();
+    const QWidget* customize = dxBarManager1->CustomizeDialog();
+    const bool fromCustomize = customize && lastFocusWindow_ == customize->windowHandle();
+    lastFocusWindow_ = window;
+    if (ours && (!activated_ || fromCustomize)) {
+        activated_ = true;
+        FormActivate(this);
+    }
+}
+
+void TFrmZelto::FocusSearchBox() { EdtSearch->FocusEditor(); }
+
+void TFrmZelto::FormCreate(QObject*) {
+    try {
+        MyConnection->Close();
+        MyConnection->setConnectionString(
+            TJetConnection::runTimeConnectionString(DatabasePassword()));
+        TcxGrid::NoDataToDisplayText = QString();
+        MyConnection->setDataSource(QDir(dictionaryDir_).filePath(kDictionaryFileName));
+        MyConnection->Open();
+        dbdata->Open();
+        cxPageControl1->setActivePageIndex(0);
+        FocusSearchBox();
+    } catch (const std::exception&) {
+        ShowMessageBox(kDictionaryMissing);
+    }
+}
+
+void TFrmZelto::FormActivate(QObject*) { FocusSearchBox(); }
+
+void TFrmZelto::BtnFirstClick(QObject*) { dbdata->First(); }
+void TFrmZelto::BtnPrevClick(QObject*) { dbdata->Prior(); }
+void TFrmZelto::BtnNextClick(QObject*) { dbdata->Next(); }
+void TFrmZelto::BtnLastClick(QObject*) { dbdata->Last(); }
+
+void TFrmZelto::BtnRefreshClick(QObject*) {
+    try {
+        dbdata->Refresh();
+    } catch (const std::exception&) {
+        ShowMessageBox(kDictionaryMissing);
+    }
+    dataSetActiveChanged();
+}
+
+void TFrmZelto::dataSetActiveChanged() {
+    DGGridDBTView->DataSetActiveChanged();
+    cxDBLabel1->DataSetChanged();
+    cxDBMemo1->DataSetChanged();
+}
+
+void TFrmZelto::BtnAboutClick(QObject*) { cxPageControl1->setActivePageIndex(1); }
+void TFrmZelto::BtnOKClick(QObject*) { cxPageControl1->setActivePageIndex(0); }
+
+void TFrmZelto::dxBarButton3Click(QObject*) {
+    QGuiApplication::clipboard()->setText(dbdata->FieldByName("KELIME") + '\n' +
+                                          dbdata->FieldByName("ANLAMI"));
+}
+
+void TFrmZelto::EdtSearchKeyUp(QObject*, int, Qt::KeyboardModifiers) {
+    const TLocateOptions options = TLocateOption::CaseInsensitive | TLocateOption::PartialKey;
+    bool searched = false;
+    for (const TcxGridDBColumn* column : DGGridDBTView->Columns) {
+        if (column->SortOrder == TcxDataSortOrder::soNone) continue;
+        searched = true;
+        dbdata->Locate(column->FieldName, EdtSearch->CurrentText(), options);
+    }
+    if (!searched)
+        dbdata->Locate(DGGridDBTView->Columns.first()->FieldName, EdtSearch->CurrentText(),
+                       options);
+}
+
+void TFrmZelto::DataSource1DataChange(QObject*) {
+    for (QAction* button : {BtnFirst, BtnPrev, BtnNext, BtnLast, BtnRefresh})
+        button->setEnabled(true);
+    if (dbdata->Bof()) {
+        BtnFirst->setEnabled(false);
+        BtnPrev->setEnabled(false);
+    }
+    if (dbdata->Eof()) {
+        BtnLast->setEnabled(false);
+        BtnNext->setEnabled(false);
+    }
+}
+
+void TFrmZelto::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // No maximize button, and no maximizing by other means either (a window manager may
+    // still offer it, e.g. on a title bar double-click).
+    if (event->type() == QEvent::WindowStateChange && isMaximized())
+        QMetaObject::invokeMethod(
+            this, [this] { setWindowState(windowState() & ~Qt::WindowMaximized); },
+            Qt::QueuedConnection);
+}
+
+void TFrmZelto::keyPressEvent(QKeyEvent* event) {
+    // "Tamam" is the window's default button: Enter that no control took presses it.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && cxPageControl1->currentWidget() == cxTabSheet2) {
+        BtnOK->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}

@@ -1,0 +1,148 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QSplitter;
+class QStatusBar;
+class QToolBar;
+class TDataSource;
+class TJetConnection;
+class TJetTable;
+class TcxDBLabel;
+class TcxDBMemo;
+class TcxGrid;
+class TcxGridDBColumn;
+class TcxGridDBTableView;
+class TcxGridLevel;
+class TcxGridTableViewStyleSheet;
+class TcxHyperLinkEdit;
+class TcxPageControl;
+class TcxStyle;
+class TdxBarDockControl;
+class TdxBarEdit;
+class TdxBarManager;
+class TdxBarStatic;
+class TdxStatusBarKeyboardStatePanel;
+
+// The one window of Zelto: the dictionary page (search and navigation toolbars, headword
+// list, meaning panel, status bar) and the about page. It owns every component for the whole
+// run; the handlers are named after component and event.
+class TFrmZelto : public QWidget {
+    Q_OBJECT
+public:
+    // dictionaryDir: where Zelto.Mdb lies, by default the executable's own directory.
+    explicit TFrmZelto(const QString& dictionaryDir = ProgramDir());
+    ~TFrmZelto() override;
+
+    static QString ProgramDir();
+    static constexpr auto kDictionaryFileName = "Zelto.Mdb";
+    static constexpr auto kDictionaryMissing =
+        "Zelto.Mdb Dosyasının Bu dosya ile aynı yerde olması gerekiyor";
+
+    // Opens the search box's editor with its stored text, all selected, and focuses it.
+    void FocusSearchBox();
+
+    // Components, in the order of the window's design.
+    TcxPageControl* cxPageControl1;
+    QWidget* cxTabSheet1;
+    QWidget* cxTabSheet2;
+    TcxGrid* cxGrid1;
+    TcxGridDBTableView* DGGridDBTView;
+    TcxGridDBColumn* DGGridDBTViewKELIME;
+    TcxGridLevel* cxGrid1Level1;
+    QFrame* Panel1;
+    TcxDBMemo* cxDBMemo1;
+    TdxBarManager* dxBarManager1;
+    TdxBarStatic* dxBarStatic1;
+    QAction* dxBarButton3;
+    TDataSource* DataSource1;
+    QObject* cxStyleRepository1;
+    TcxStyle* cxStyle1;
+    TcxStyle* cxStyle2;
+    TcxStyle* cxStyle3;
+    TcxStyle* cxStyle4;
+    TcxStyle* cxStyle5;
+    TcxStyle* cxStyle6;
+    TcxStyle* cxStyle7;
+    TcxStyle* cxStyle8;
+    TcxStyle* cxStyle9;
+    TcxStyle* cxStyle10;
+    TcxStyle* cxStyle11;
+    TcxGridTableViewStyleSheet* GridTableViewStyleSheetMaple;
+    QMenu* dxBarPopupMenu1;
+    QStatusBar* dxStatusBar1;
+    TdxBarDockControl* dxBarDockControl1;
+    TJetTable* dbdata;
+    TJetConnection* MyConnection;
+    TdxBarEdit* EdtSearch;
+    TcxDBLabel* cxDBLabel1;
+    QSplitter* cxSplitter1;
+    QFrame* Panel2;
+    QLabel* cxLabel1;
+    QLabel* Image1;
+    QFrame* Panel3;
+    QPushButton* BtnOK;
+    QPlainTextEdit* Memo1;
+    QAction* BtnAbout;
+    QAction* BtnFirst;
+    QAction* BtnPrev;
+    QAction* BtnNext;
+    QAction* BtnLast;
+    QAction* BtnRefresh;
+    TcxHyperLinkEdit* cxHyperLinkEdit1;
+    QLabel* cxLabel2;
+
+    // The two toolbars of dxBarManager1 and the status bar's panels.
+    QToolBar* SearchBar;
+    QToolBar* NavigationBar;
+    QLabel* StatusTextPanel;
+    TdxStatusBarKeyboardStatePanel* KeyboardStatePanel;
+
+public slots:
+    void FormCreate(QObject* Sender);
+    void FormActivate(QObject* Sender);
+    void BtnFirstClick(QObject* Sender);
+    void BtnPrevClick(QObject* Sender);
+    void BtnNextClick(QObject* Sender);
+    void BtnLastClick(QObject* Sender);
+    void BtnRefreshClick(QObject* Sender);
+    void BtnAboutClick(QObject* Sender);
+    void BtnOKClick(QObject* Sender);
+    void dxBarButton3Click(QObject* Sender);
+    void EdtSearchKeyUp(QObject* Sender, int Key, Qt::KeyboardModifiers Shift);
+    void DataSource1DataChange(QObject* Sender);
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void createDataComponents();
+    void createStyles();
+    void createDictionaryPage();
+    void createToolbars();
+    void createList();
+    void createMeaningPanel();
+    void createStatusBar();
+    void createAboutPage();
+    void bindEvents();
+    void placeAtScreenCentre();
+    void focusChanged(QWidget* old, QWidget* now);
+    void focusWindowChanged(QWindow* window);
+    void dataSetActiveChanged();
+
+    QString dictionaryDir_;
+    QWidget* lastOtherFocus_ = nullptr;
+    QWindow* lastFocusWindow_ = nullptr;
+    bool activated_ = false;
+};
+
+// The program-wide main window.
+extern TFrmZelto* FrmZelto;

@@ -1,0 +1,40 @@
+#include "dbcontrols.h"
+
+#include "datasource.h"
+#include "table.h"
+
+namespace {
+
+QString currentFieldText(const TDataSource* dataSource, const QString& fieldName) {
+    const TJetTable* table = dataSource ? dataSource->DataSet() : nullptr;
+    return table && table->Active() && table->RecordCount() > 0 ? table->FieldByName(fieldName)
+                                                                : QString();
+}
+
+}  // namespace
+
+TcxDBLabel::TcxDBLabel(QWidget* parent, const QString& name) : QLabel(parent) {
+    setObjectName(name);
+}
+
+void TcxDBLabel::setDataBinding(TDataSource* dataSource, const QString& fieldName) {
+    dataSource_ = dataSource;
+    fieldName_ = fieldName;
+    connect(dataSource_, &TDataSource::DataChange, this, &TcxDBLabel::DataSetChanged);
+}
+
+void TcxDBLabel::DataSetChanged() { setText(currentFieldText(dataSource_, fieldName_)); }
+
+TcxDBMemo::TcxDBMemo(QWidget* parent, const QString& name) : QPlainTextEdit(parent) {
+    setObjectName(name);
+    setReadOnly(true);
+    setTabChangesFocus(true);
+}
+
+void TcxDBMemo::setDataBinding(TDataSource* dataSource, const QString& fieldName) {
+    dataSource_ = dataSource;
+    fieldName_ = fieldName;
+    connect(dataSource_, &TDataSource::DataChange, this, &TcxDBMemo::DataSetChanged);
+}
+
+void TcxDBMemo::DataSetChanged() { setPlainText(currentFieldText(dataSource_, fieldName_)); }

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QString>
+
+class TDataSource;
+
+// A label showing one field of the current record; empty while the table is closed.
+class TcxDBLabel : public QLabel {
+    Q_OBJECT
+public:
+    TcxDBLabel(QWidget* parent, const QString& name);
+    void setDataBinding(TDataSource* dataSource, const QString& fieldName);
+    void DataSetChanged();
+
+private:
+    TDataSource* dataSource_ = nullptr;
+    QString fieldName_;
+};
+
+// A read-only memo showing one field of the current record; empty while the table is closed.
+class TcxDBMemo : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    TcxDBMemo(QWidget* parent, const QString& name);
+    void setDataBinding(TDataSource* dataSource, const QString& fieldName);
+    void DataSetChanged();
+
+private:
+    TDataSource* dataSource_ = nullptr;
+    QString fieldName_;
+};

@@ -1,0 +1,142 @@
+#include "grid.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+#include "collation.h"
+#include "gridview.h"
+#include "styles.h"
+
+QString TcxGrid::NoDataToDisplayText = "<No data to display>";
+
+namespace {
+
+// Paints a row in the style sheet's colours: even and odd rows, the selection while the list
+// has the focus and the inactive selection otherwise, with a grid line under each row.
+class TGridRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const auto* grid = static_cast<const QAbstractItemView*>(parent());
+        const auto* styles = static_cast<TcxGridDBTableView*>(grid->model())->Styles();
+        const bool selected = option.state & QStyle::State_Selected;
+        const TcxStyle* look = selected ? (grid->hasFocus() ? styles->Selection : styles->Inactive)
+                               : index.row() % 2 == 0 ? styles->ContentEven
+                                                      : styles->ContentOdd;
+        painter->fillRect(option.rect, look->Color);
+        painter->setPen(option.palette.color(QPalette::Mid));
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        painter->setFont(look->Font);
+        painter->setPen(look->TextColor);
+        const QRect textRect = option.rect.adjusted(3, 0, -3, -1);
+        const QString text = painter->fontMetrics().elidedText(
+            index.data().toString(), Qt::ElideRight, textRect.width());
+        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, text);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        const auto* grid = static_cast<const QAbstractItemView*>(parent());
+        const auto* styles = static_cast<TcxGridDBTableView*>(grid->model())->Styles();
+        const QFontMetrics metrics(styles->Content->Font);
+        return {option.rect.width(), metrics.height() + 4};
+    }
+};
+
+}  // namespace
+
+TcxGrid::TcxGrid(QWidget* parent, const QString& name) : QListView(parent) {
+    setObjectName(name);
+    setUniformItemSizes(true);
+    setEditTriggers(NoEditTriggers);
+    setSelectionMode(SingleSelection);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setItemDelegate(new TGridRowDelegate(this));
+}
+
+TcxGridDBTableView* TcxGrid::view() const { return static_cast<TcxGridDBTableView*>(model()); }
+
+void TcxGrid::setLevel(TcxGridLevel* level) {
+    setModel(level->GridView);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Base, level->GridView->Styles()->Content->Color);
+    setPalette(colours);
+    connect(level->GridView, &TcxGridDBTableView::CurrentRecordChanged, this,
+            &TcxGrid::followRecord);
+}
+
+void TcxGrid::followRecord(int row) {
+    following_ = true;
+    if (row < 0) {
+        setCurrentIndex({});
+    } else {
+        const QModelIndex index = model()->index(row, 0);
+        setCurrentIndex(index);
+        scrollTo(index);
+    }
+    following_ = false;
+}
+
+void TcxGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QListView::currentChanged(current, previous);
+    if (following_ || !current.isValid()) return;
+    searchText_.clear();
+    view()->MoveTo(current.row());
+}
+
+bool TcxGrid::incrementalSearch(const QString& text) {
+    const int rows = model()->rowCount();
+    if (rows == 0) return false;
+    const int start = std::max(currentIndex().row(), 0);
+    for (int step = 0; step < rows; ++step) {
+        const int row = (start + step) % rows;
+        if (Collation::hasPrefix(model()->index(row, 0).data().toString(), text)) {
+            const QString kept = text;
+            setCurrentIndex(model()->index(row, 0));
+            searchText_ = kept;
+            return true;
+        }
+    }
+    return false;
+}
+
+void TcxGrid::keyPressEvent(QKeyEvent* event) {
+    const QString typed = event->text();
+    const bool printable = !typed.isEmpty() && typed.at(0).isPrint() &&
+                           !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (printable) {
+        incrementalSearch(searchText_ + typed);
+        return;
+    }
+    if (event->key() == Qt::Key_Backspace && !searchText_.isEmpty()) {
+        searchText_.chop(1);
+        return;
+    }
+    if (event->key() == Qt::Key_Escape && !searchText_.isEmpty()) {
+        searchText_.clear();
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+void TcxGrid::focusOutEvent(QFocusEvent* event) {
+    searchText_.clear();
+    QListView::focusOutEvent(event);
+}
+
+void TcxGrid::paintEvent(QPaintEvent* event) {
+    QListView::paintEvent(event);
+    if (model() && model()->rowCount() == 0 && !NoDataToDisplayText.isEmpty()) {
+        QPainter painter(viewport());
+        painter.drawText(viewport()->rect().adjusted(0, 8, 0, 0), Qt::AlignHCenter | Qt::AlignTop,
+                         NoDataToDisplayText);
+    }
+}
+
+void TcxGrid::contextMenuEvent(QContextMenuEvent* event) {
+    if (popupMenu_) popupMenu_->popup(event->globalPos());
+}

@@ -1,0 +1,71 @@
+#include "keyboardpanel.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+
+#include "keyboardstate.h"
+
+TdxStatusBarKeyboardStatePanel::TdxStatusBarKeyboardStatePanel(QWidget* parent)
+    : QWidget(parent), keyboard_(CreateKeyboardState()) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(2, 0, 2, 0);
+    layout->setSpacing(6);
+    caps_ = addCaption("CAPS");
+    num_ = addCaption("NUM");
+    scroll_ = addCaption("SCRL");
+    insert_ = addCaption("OVR");
+    // Width of the four captions in their widest state, so INS/OVR never shifts the others.
+    insert_->setMinimumWidth(insert_->fontMetrics().horizontalAdvance("OVR"));
+    qApp->installEventFilter(this);
+    UpdateState();
+}
+
+TdxStatusBarKeyboardStatePanel::~TdxStatusBarKeyboardStatePanel() = default;
+
+QLabel* TdxStatusBarKeyboardStatePanel::addCaption(const QString& text) {
+    auto* caption = new QLabel(text, this);
+    layout()->addWidget(caption);
+    return caption;
+}
+
+void TdxStatusBarKeyboardStatePanel::showToggle(QLabel* caption, bool on) {
+    QPalette colours = caption->palette();
+    colours.setColor(QPalette::WindowText,
+                     palette().color(on ? QPalette::WindowText : QPalette::Dark));
+    caption->setPalette(colours);
+}
+
+void TdxStatusBarKeyboardStatePanel::UpdateState() {
+    const TKeyboardLeds leds = keyboard_->Leds();
+    showToggle(caps_, leds.capsLock);
+    showToggle(num_, leds.numLock);
+    showToggle(scroll_, leds.scrollLock);
+    insert_->setText(overwrite_ ? "OVR" : "INS");
+    showToggle(insert_, overwrite_);
+}
+
+bool TdxStatusBarKeyboardStatePanel::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: {
+            // A key event unhandled by its widget passes here again on its way to the parents.
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (event == lastKeyEvent_ && key->timestamp() == lastKeyTimestamp_) break;
+            lastKeyEvent_ = event;
+            lastKeyTimestamp_ = key->timestamp();
+            if (event->type() == QEvent::KeyPress && key->key() == Qt::Key_Insert &&
+                !key->isAutoRepeat())
+                overwrite_ = !overwrite_;
+            UpdateState();
+            break;
+        }
+        case QEvent::WindowActivate:
+            if (watched == window()) UpdateState();
+            break;
+        default:
+            break;
+    }
+    return false;
+}

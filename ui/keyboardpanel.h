@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+class QLabel;
+class TKeyboardState;
+
+// The status bar's keyboard-state panel: CAPS, NUM, SCRL from the keyboard's LEDs and
+// INS/OVR from Zelto's own Insert toggle; a key that is off is drawn in the shadow colour.
+// It looks again at every key event and whenever the window becomes active.
+class TdxStatusBarKeyboardStatePanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit TdxStatusBarKeyboardStatePanel(QWidget* parent);
+    ~TdxStatusBarKeyboardStatePanel() override;
+
+    bool InsertToggle() const { return overwrite_; }
+    void UpdateState();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QLabel* addCaption(const QString& text);
+    void showToggle(QLabel* caption, bool on);
+
+    std::unique_ptr<TKeyboardState> keyboard_;
+    QLabel* caps_;
+    QLabel* num_;
+    QLabel* scroll_;
+    QLabel* insert_;
+    bool overwrite_ = false;
+    const QEvent* lastKeyEvent_ = nullptr;
+    quint64 lastKeyTimestamp_ = 0;
+};

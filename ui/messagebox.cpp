@@ -1,0 +1,10 @@
+#include "messagebox.h"
+
+#include <QGuiApplication>
+#include <QMessageBox>
+
+void ShowMessageBox(const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), text,
+                    QMessageBox::Ok);
+    box.exec();
+}

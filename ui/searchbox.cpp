@@ -1,0 +1,116 @@
+#include "searchbox.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+
+namespace {
+
+bool isTab(const QKeyEvent* key) {
+    return key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+}
+
+bool endsEditing(const QKeyEvent* key) {
+    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
+           key->key() == Qt::Key_Escape;
+}
+
+}  // namespace
+
+TdxBarEdit::TdxBarEdit(QWidget* parent, const QString& name) : QLineEdit(parent) {
+    setObjectName(name);
+    // Right-clicks go to the toolbar manager's menu, as anywhere on a toolbar.
+    setContextMenuPolicy(Qt::NoContextMenu);
+}
+
+QString TdxBarEdit::CurrentText() const {
+    return editing_ ? text().left(kMaxTextLength) : stored_;
+}
+
+void TdxBarEdit::setStoredText(const QString& text) {
+    stored_ = text;
+    if (!editing_) setText(stored_);
+}
+
+void TdxBarEdit::FocusEditor() {
+    if (hasFocus()) {
+        if (!editing_) openEditor();
+        selectAll();
+        return;
+    }
+    setFocus(Qt::OtherFocusReason);
+}
+
+void TdxBarEdit::openEditor() {
+    editing_ = true;
+    setText(stored_);
+    selectAll();
+}
+
+void TdxBarEdit::closeEditor() {
+    editing_ = false;
+    setText(stored_);
+}
+
+void TdxBarEdit::storeTypedText() { stored_ = text().left(kMaxTextLength); }
+
+bool TdxBarEdit::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        // The box takes Tab itself, so Ctrl+Tab does not switch pages from here.
+        if (isTab(static_cast<QKeyEvent*>(event))) {
+            event->accept();
+            return true;
+        }
+    }
+    if (event->type() == QEvent::KeyPress && isTab(static_cast<QKeyEvent*>(event))) {
+        keyPressEvent(static_cast<QKeyEvent*>(event));
+        return true;
+    }
+    return QLineEdit::event(event);
+}
+
+void TdxBarEdit::keyPressEvent(QKeyEvent* event) {
+    if (!editing_) openEditor();
+    if (isTab(event)) {
+        if (!(event->modifiers() & Qt::ControlModifier)) {
+            storeTypedText();
+            selectAll();
+        }
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        storeTypedText();
+        closeEditor();
+        emit EditorClosed();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        closeEditor();
+        emit EditorClosed();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void TdxBarEdit::keyReleaseEvent(QKeyEvent* event) {
+    QLineEdit::keyReleaseEvent(event);
+    // Alt goes to the menu keys, never to the box; held keys report one release.
+    const bool alt = event->key() == Qt::Key_Alt || (event->modifiers() & Qt::AltModifier);
+    if (!editing_ || endsEditing(event) || alt || event->isAutoRepeat()) return;
+    emit KeyUp(event);
+}
+
+void TdxBarEdit::focusInEvent(QFocusEvent* event) {
+    QLineEdit::focusInEvent(event);
+    openEditor();
+}
+
+void TdxBarEdit::focusOutEvent(QFocusEvent* event) {
+    QLineEdit::focusOutEvent(event);
+    if (!editing_) return;
+    closeEditor();
+    // The window keeps this box as its focus widget when the application or a popup takes
+    // the focus; the editor must not reopen by itself when they give it back.
+    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
+        emit EditorClosed();
+}
