@@ -63,14 +63,13 @@ void TJetTable::Open() {
     if (locations.size() > quint32(std::numeric_limits<int>::max()))
         throw EZeltoError(named(QStringLiteral("The table is too large")));
     index->finish();
-    const QStringList first = locations.empty() ? QStringList() : file->readRow(locations.front());
 
     file_ = std::move(file);
     locations_ = std::move(locations);
     headwordColumn_ = headword;
     indexes_.clear();
     indexes_.emplace(headword, std::move(index));
-    values_ = first;
+    valuesRow_ = -1;
     current_ = locations_.empty() ? -1 : 0;
     bof_ = true;
     eof_ = locations_.empty();
@@ -82,6 +81,7 @@ void TJetTable::Close() {
     active_ = false;
     bof_ = eof_ = true;
     current_ = -1;
+    valuesRow_ = -1;
     values_.clear();
     indexes_.clear();
     locations_ = {};
@@ -101,7 +101,6 @@ bool TJetTable::Bof() const { return bof_; }
 bool TJetTable::Eof() const { return eof_; }
 
 void TJetTable::moveTo(int row, bool bof, bool eof) {
-    if (row >= 0 && row != current_) values_ = file_->readRow(locations_[row]);
     current_ = row;
     bof_ = bof;
     eof_ = eof;
@@ -164,10 +163,7 @@ bool TJetTable::Locate(const QString& fieldName, const QString& text, TLocateOpt
         return false;  // a search that cannot run finds nothing
     }
     if (row < 0) return false;
-    values_ = file_->readRow(locations_[row]);
-    current_ = row;
-    bof_ = eof_ = false;
-    emit DataChange();
+    moveTo(row, false, false);
     return true;
 }
 
@@ -201,5 +197,12 @@ QString TJetTable::FieldByName(const QString& fieldName) const {
     checkActive();
     const int column = file_->columnIndex(fieldName);
     if (column < 0) throw EZeltoError(named(QStringLiteral("Field '%1' not found").arg(fieldName)));
-    return current_ < 0 ? QString() : values_.value(column);
+    if (current_ < 0) return QString();
+    if (column == headwordColumn_) return headword(current_);
+    // The rest of the row, memos above all, is read only when asked for.
+    if (valuesRow_ != current_) {
+        values_ = file_->readRow(locations_[current_]);
+        valuesRow_ = current_;
+    }
+    return values_.value(column);
 }

@@ -59,7 +59,7 @@ private:
     QString named(const QString& message) const;
     void checkActive() const;
     void checkRow(int row) const;
-    // Reads the row, then makes it current with the given flags and notifies.
+    // Makes the row current with the given flags and notifies.
     void moveTo(int row, bool bof, bool eof);
     const TTextIndex* indexFor(int column);
 
@@ -69,7 +69,8 @@ private:
     bool bof_ = true;
     bool eof_ = true;
     int current_ = -1;
-    QStringList values_;  // the current row's fields
+    mutable QStringList values_;  // the fields of row valuesRow_, read on demand
+    mutable int valuesRow_ = -1;
     std::unique_ptr<TJetFile> file_;
     std::vector<quint32> locations_;  // each row's place in the file
     int headwordColumn_ = -1;

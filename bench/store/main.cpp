@@ -1,0 +1,144 @@
+// zelto-bench-store FILE [--password-file FILE]: the store's open, Locate and memory figures,
+// with libmdb's own scan of the same table as the yardstick.
+#include <glib.h>
+#include <iconv.h>
+#include <malloc.h>
+#include <mdbtools.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QRandomGenerator>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "connection.h"
+#include "error.h"
+#include "table.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+std::size_t heapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// libmdb alone: every row of "Zelto" with only the key and the headword bound.
+double libmdbScanMs(const QByteArray& path, int& rows) {
+    const auto start = Clock::now();
+    MdbHandle* mdb = mdb_open(path.constData(), MDB_NOFLAGS);
+    if (!mdb || !mdb_read_catalog(mdb, MDB_TABLE)) throw EZeltoError("libmdb cannot open the file");
+    MdbTableDef* table = mdb_read_table_by_name(mdb, const_cast<char*>("Zelto"), MDB_TABLE);
+    if (!table) throw EZeltoError("libmdb finds no table Zelto");
+    mdb_read_columns(table);
+    std::vector<char> key(mdb->bind_size), headword(mdb->bind_size);
+    mdb_bind_column_by_name(table, const_cast<char*>("OTO_NUM"), key.data(), nullptr);
+    mdb_bind_column_by_name(table, const_cast<char*>("KELIME"), headword.data(), nullptr);
+    mdb_rewind_table(table);
+    rows = 0;
+    while (mdb_fetch_row(table)) ++rows;
+    mdb_free_tabledef(table);
+    mdb_close(mdb);
+    return msSince(start);
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 2 && !(args.size() == 4 && args[2] == QStringLiteral("--password-file"))) {
+        fprintf(stderr, "usage: zelto-bench-store FILE [--password-file FILE]\n");
+        return 2;
+    }
+    QString password;
+    if (args.size() == 4) {
+        QFile file(args[3]);
+        if (!file.open(QIODevice::ReadOnly)) {
+            fprintf(stderr, "cannot read the password file\n");
+            return 2;
+        }
+        password = QString::fromUtf8(file.readLine()).trimmed();
+    }
+
+    try {
+        TJetConnection MyConnection;
+        MyConnection.setConnectionString(TJetConnection::runTimeConnectionString(password));
+        MyConnection.setDataSource(args[1]);
+        MyConnection.Open();
+
+        // Alternate rounds so both readers see the same warm page cache.
+        std::vector<double> scans, opens;
+        int rows = 0;
+        std::size_t storeBytes = 0;
+        std::unique_ptr<TJetTable> dbdata;
+        for (int round = 0; round < 3; ++round) {
+            scans.push_back(libmdbScanMs(QFile::encodeName(args[1]), rows));
+            dbdata.reset();
+            const std::size_t heapBefore = heapInUse();
+            dbdata = std::make_unique<TJetTable>();
+            dbdata->setObjectName(QStringLiteral("dbdata"));
+            dbdata->setConnection(&MyConnection);
+            dbdata->setTableName(QStringLiteral("Zelto"));
+            double openMs = -1;
+            const auto start = Clock::now();
+            auto first = QObject::connect(dbdata.get(), &TJetTable::DataChange, [&] {
+                if (openMs < 0) openMs = msSince(start);
+            });
+            dbdata->Open();
+            QObject::disconnect(first);
+            opens.push_back(openMs);
+            storeBytes = heapInUse() - heapBefore;
+        }
+
+        const int count = dbdata->RecordCount();
+        std::size_t headwordBytes = 0;
+        for (int row = 0; row < count; ++row)
+            headwordBytes += dbdata->headword(row).toUtf8().size();
+
+        // Random prefixes of random headwords, in random letter case.
+        QRandomGenerator random(12345);
+        std::vector<QString> prefixes;
+        for (int i = 0; i < 100000 && count > 0; ++i) {
+            const QString word = dbdata->headword(int(random.bounded(count)));
+            QString prefix = word.left(1 + int(random.bounded(qMax(1, int(word.size())))));
+            if (random.bounded(2)) prefix = prefix.toUpper();
+            prefixes.push_back(prefix);
+        }
+        const TLocateOptions options = TLocateOption::CaseInsensitive | TLocateOption::PartialKey;
+        std::vector<double> locates;
+        locates.reserve(prefixes.size());
+        for (const QString& prefix : prefixes) {
+            const auto start = Clock::now();
+            dbdata->Locate(QStringLiteral("KELIME"), prefix, options);
+            locates.push_back(
+                std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        }
+        std::sort(locates.begin(), locates.end());
+
+        printf("rows: %d\n", count);
+        printf("open_ms: %.1f\n", median(opens));
+        printf("libmdb_scan_ms: %.1f\n", median(scans));
+        printf("locate_us_median: %.2f\n", locates.empty() ? 0.0 : locates[locates.size() / 2]);
+        printf("locate_us_p99: %.2f\n", locates.empty() ? 0.0 : locates[locates.size() * 99 / 100]);
+        printf("store_bytes_per_row: %.1f\n",
+               count ? double(storeBytes - headwordBytes) / count : 0.0);
+        if (rows != count) fprintf(stderr, "libmdb saw %d rows, the store %d\n", rows, count);
+    } catch (const EZeltoError& e) {
+        fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
