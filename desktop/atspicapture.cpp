@@ -1,0 +1,186 @@
+// libatspi first: GLib uses "signals" as a name, which Qt's keywords would rewrite.
+#include "atspicapture.h"
+
+#include <atspi/atspi.h>
+#include <dbus/dbus.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "error.h"
+
+namespace {
+
+// Long enough for a busy application to answer, short enough that a hung one costs the
+// user no more than a moment.
+constexpr int kCallTimeoutMs = 250;
+
+struct TUnref {
+    void operator()(void* object) const { g_object_unref(object); }
+};
+template <typename T>
+using TRef = std::unique_ptr<T, TUnref>;
+using TAccessible = TRef<AtspiAccessible>;
+
+[[noreturn]] void fail(const QString& message) { throw EZeltoError(message); }
+
+// Runs one AT-SPI call; a call that fails means the application could not be asked.
+template <typename Call>
+auto ask(Call call) {
+    GError* error = nullptr;
+    auto result = call(&error);
+    if (error) {
+        g_error_free(error);
+        fail(ForeignTextMessage::NotAttached);
+    }
+    return result;
+}
+
+bool hasState(AtspiAccessible* object, AtspiStateType state) {
+    TRef<AtspiStateSet> states(atspi_accessible_get_state_set(object));
+    if (!states) fail(ForeignTextMessage::NotAttached);
+    return atspi_state_set_contains(states.get(), state);
+}
+
+bool isOwn(AtspiAccessible* object) {
+    return ask([&](GError** e) { return atspi_accessible_get_process_id(object, e); }) ==
+           static_cast<guint>(getpid());
+}
+
+int childCount(AtspiAccessible* object) {
+    return ask([&](GError** e) { return atspi_accessible_get_child_count(object, e); });
+}
+
+TAccessible childAt(AtspiAccessible* object, int index) {
+    return TAccessible(
+        ask([&](GError** e) { return atspi_accessible_get_child_at_index(object, index, e); }));
+}
+
+// Depth first, past hidden subtrees and past containers that keep their focused child out
+// of the tree (the focus events cover those).
+TAccessible focusedWithin(AtspiAccessible* node) {
+    if (hasState(node, ATSPI_STATE_FOCUSED)) return TAccessible(g_object_ref(node));
+    if (!hasState(node, ATSPI_STATE_SHOWING) || hasState(node, ATSPI_STATE_MANAGES_DESCENDANTS))
+        return {};
+    for (int i = 0, n = childCount(node); i < n; ++i)
+        if (TAccessible child = childAt(node, i))
+            if (TAccessible found = focusedWithin(child.get())) return found;
+    return {};
+}
+
+// The active window among the applications other than this one. An application that
+// does not answer, or has just gone, is passed over.
+TAccessible activeForeignWindow() {
+    TAccessible desktop(atspi_get_desktop(0));
+    for (int i = 0, apps = childCount(desktop.get()); i < apps; ++i) {
+        try {
+            TAccessible app = childAt(desktop.get(), i);
+            if (!app || isOwn(app.get())) continue;
+            for (int j = 0, windows = childCount(app.get()); j < windows; ++j) {
+                TAccessible window = childAt(app.get(), j);
+                if (window && hasState(window.get(), ATSPI_STATE_ACTIVE)) return window;
+            }
+        } catch (const EZeltoError&) {
+        }
+    }
+    fail(ForeignTextMessage::NoForeignSource);
+}
+
+// The object of the last focus event, if it still has the focus and is another process's.
+TAccessible cachedFocus(AtspiAccessible* lastFocused) {
+    if (!lastFocused) return {};
+    try {
+        if (isOwn(lastFocused) || !hasState(lastFocused, ATSPI_STATE_FOCUSED) ||
+            !hasState(lastFocused, ATSPI_STATE_SHOWING))
+            return {};
+    } catch (const EZeltoError&) {
+        return {};  // gone with its application
+    }
+    return TAccessible(g_object_ref(lastFocused));
+}
+
+QString fromUtf8(gchar* text) {
+    const QString result = QString::fromUtf8(text);
+    g_free(text);
+    return result;
+}
+
+QString textOf(AtspiAccessible* control) {
+    // A password field hands out nothing, as Windows refuses WM_GETTEXT on one.
+    if (ask([&](GError** e) { return atspi_accessible_get_role(control, e); }) ==
+        ATSPI_ROLE_PASSWORD_TEXT)
+        return {};
+    if (TRef<AtspiText> text{atspi_accessible_get_text_iface(control)}) {
+        const int count =
+            ask([&](GError** e) { return atspi_text_get_character_count(text.get(), e); });
+        return fromUtf8(
+            ask([&](GError** e) { return atspi_text_get_text(text.get(), 0, count, e); }));
+    }
+    return fromUtf8(ask([&](GError** e) { return atspi_accessible_get_name(control, e); }));
+}
+
+// The bus daemon itself must answer, or every later call would wait out its own timeout.
+bool answers(DBusConnection* bus) {
+    if (!dbus_connection_get_is_connected(bus)) return false;
+    DBusMessage* ping = dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS,
+                                                     DBUS_INTERFACE_PEER, "Ping");
+    DBusError error;
+    dbus_error_init(&error);
+    DBusMessage* reply =
+        dbus_connection_send_with_reply_and_block(bus, ping, kCallTimeoutMs, &error);
+    dbus_message_unref(ping);
+    if (reply) dbus_message_unref(reply);
+    dbus_error_free(&error);
+    return reply != nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<TForeignText> createForeignText() { return std::make_unique<TAtspiCapture>(); }
+
+TAtspiCapture::TAtspiCapture() { attach(); }
+
+TAtspiCapture::~TAtspiCapture() {
+    if (listener_) {
+        atspi_event_listener_deregister(listener_, "object:state-changed:focused", nullptr);
+        g_object_unref(listener_);
+    }
+    if (lastFocused_) g_object_unref(lastFocused_);
+}
+
+// libatspi aborts the process on any call without a bus, and tries to connect only once:
+// so it starts only when the bus is known to be there, and the check is repeated until then.
+bool TAtspiCapture::attach() {
+    if (bus_) return answers(bus_);
+    DBusConnection* bus = atspi_get_a11y_bus();
+    if (!bus) return false;
+    atspi_set_timeout(kCallTimeoutMs, 0);
+    atspi_init();
+    bus_ = bus;
+    listener_ = atspi_event_listener_new(&TAtspiCapture::onFocusEvent, this, nullptr);
+    atspi_event_listener_register(listener_, "object:state-changed:focused", nullptr);
+    return answers(bus_);
+}
+
+void TAtspiCapture::onFocusEvent(AtspiEvent* event, void* self) {
+    auto* capture = static_cast<TAtspiCapture*>(self);
+    if (event->detail1) {
+        if (capture->lastFocused_) g_object_unref(capture->lastFocused_);
+        capture->lastFocused_ = static_cast<AtspiAccessible*>(g_object_ref(event->source));
+    } else if (event->source == capture->lastFocused_) {
+        g_object_unref(capture->lastFocused_);
+        capture->lastFocused_ = nullptr;
+    }
+    g_boxed_free(ATSPI_TYPE_EVENT, event);
+}
+
+QString TAtspiCapture::focusedText() {
+    if (!attach()) fail(ForeignTextMessage::NotAttached);
+    TAccessible control = cachedFocus(lastFocused_);
+    if (!control) {
+        TAccessible window = activeForeignWindow();
+        control = focusedWithin(window.get());
+        if (!control) fail(ForeignTextMessage::NoFocusedControl);
+    }
+    return textOf(control.get());
+}

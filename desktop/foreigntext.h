@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+// The failures of a capture, as the user reads them.
+namespace ForeignTextMessage {
+inline const QString NoOwnSource = QStringLiteral("Yerel kaynak değil");
+inline const QString NoForeignSource = QStringLiteral("Uzak kaynak değil");
+inline const QString NotAttached = QStringLiteral("Couldn't attach threads");
+inline const QString NoFocusedControl = QStringLiteral("Ekran metni yakalanamadı");
+}  // namespace ForeignTextMessage
+
+// Reads the focused control of the foreground application, when that is another process:
+// the program reads its own focused widget itself.
+class TForeignText {
+public:
+    virtual ~TForeignText() = default;
+
+    // The control's whole text, or a control without text its name (a button's caption).
+    // Throws EZeltoError with NotAttached when the applications cannot be asked,
+    // NoForeignSource when no other application has an active window, NoFocusedControl
+    // when that window has no focused control.
+    virtual QString focusedText() = 0;
+};
+
+// The implementation that fits the running session.
+std::unique_ptr<TForeignText> createForeignText();

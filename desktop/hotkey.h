@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QKeyCombination>
+#include <QObject>
+#include <memory>
+
+// A key combination that reaches the program whichever application has the keyboard focus.
+class THotkey : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // False when the combination cannot be had: another client holds it, or the session
+    // offers no global keys. Registering an id again replaces its combination.
+    virtual bool registerHotkey(int id, QKeyCombination combination) = 0;
+    virtual void unregisterHotkey(int id) = 0;
+
+signals:
+    // On the release of the combination's key: acting on the press would find the
+    // foreign application still without focus while the key is grabbed.
+    void activated(int id);
+};
+
+// The implementation that fits the running session.
+std::unique_ptr<THotkey> createHotkey();

@@ -1,0 +1,43 @@
+#!/usr/bin/python3
+"""A foreign GTK 3 application with one control; prints "ready" once its window is
+active with the control focused.
+Usage: gtk_target.py entry|password|button|nofocus|textview TEXT [REPEAT]"""
+import sys
+
+import gi
+
+gi.require_version("Gtk", "3.0")
+from gi.repository import GLib, Gtk  # noqa: E402
+
+kind = sys.argv[1]
+text = (sys.argv[2] if len(sys.argv) > 2 else "") * (int(sys.argv[3]) if len(sys.argv) > 3 else 1)
+window = Gtk.Window(title="target")
+window.set_default_size(400, 200)
+if kind in ("entry", "password"):
+    control = Gtk.Entry(text=text, visibility=kind != "password")
+elif kind == "button":
+    control = Gtk.Button(label=text)
+elif kind == "textview":
+    control = Gtk.TextView()
+    control.get_buffer().set_text(text)
+    scroller = Gtk.ScrolledWindow()
+    scroller.add(control)
+else:
+    control = Gtk.Label(label=text)
+window.add(scroller if kind == "textview" else control)
+window.connect("destroy", Gtk.main_quit)
+window.show_all()
+if kind != "nofocus":
+    control.grab_focus()
+window.present()
+
+
+def settled():
+    if window.is_active() and (kind == "nofocus" or control.has_focus()):
+        print("ready", flush=True)
+        return False
+    return True
+
+
+GLib.timeout_add(20, settled)
+Gtk.main()

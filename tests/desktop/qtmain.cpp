@@ -1,0 +1,10 @@
+// GoogleTest inside a running QApplication, for suites that need Qt's event loop.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

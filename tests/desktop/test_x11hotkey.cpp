@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "hotkey.h"
+
+// After Qt: Xlib's macros would break Qt's headers.
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <xcb/xcb.h>
+
+namespace {
+
+const QKeyCombination kLookupKey(Qt::AltModifier | Qt::ShiftModifier, Qt::Key_F9);
+constexpr int kId = 1;
+// Long enough for an event that should come to have come.
+constexpr int kSettleMs = 300;
+
+void xdotool(const QStringList& arguments) {
+    ASSERT_EQ(QProcess::execute("xdotool", arguments), 0) << arguments.join(' ').toStdString();
+}
+
+// A second X client that grabs Alt+Shift+F9 itself, as another program would.
+class TOtherClient {
+public:
+    TOtherClient() : display_(XOpenDisplay(nullptr)), connection_(xcb_connect(nullptr, nullptr)) {
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+        keycode_ = XKeysymToKeycode(display_, XK_F9);
+        modifiers_ = XCB_MOD_MASK_SHIFT | XkbKeysymToModifiers(display_, XK_Alt_L);
+        numLock_ = XkbKeysymToModifiers(display_, XK_Num_Lock);
+    }
+    ~TOtherClient() {
+        // Released and confirmed before leaving, so the next client never races the server.
+        xcb_ungrab_key(connection_, XCB_GRAB_ANY, root_, XCB_MOD_MASK_ANY);
+        free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+        xcb_disconnect(connection_);
+        XCloseDisplay(display_);
+    }
+
+    uint16_t capsLock() const { return XCB_MOD_MASK_LOCK; }
+    uint16_t numLock() const { return numLock_; }
+
+    bool grab(uint16_t locks) {
+        xcb_generic_error_t* error = xcb_request_check(
+            connection_, xcb_grab_key_checked(connection_, 0, root_, modifiers_ | locks, keycode_,
+                                              XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        free(error);
+        return error == nullptr;
+    }
+
+    bool grabAllLockVariants() {
+        return grab(0) && grab(capsLock()) && grab(numLock()) && grab(capsLock() | numLock());
+    }
+
+private:
+    Display* display_;
+    xcb_connection_t* connection_;
+    xcb_window_t root_;
+    xcb_keycode_t keycode_;
+    uint16_t modifiers_;
+    uint16_t numLock_;
+};
+
+class X11HotkeyTest : public testing::Test {
+protected:
+    std::unique_ptr<THotkey> hotkey = createHotkey();
+    QSignalSpy activations{hotkey.get(), &THotkey::activated};
+};
+
+TEST_F(X11HotkeyTest, FiresOnceOnTheReleaseOfARealKeystroke) {
+    ASSERT_TRUE(hotkey->registerHotkey(kId, kLookupKey));
+
+    xdotool({"keydown", "alt+shift+F9"});
+    QTest::qWait(kSettleMs);
+    EXPECT_EQ(activations.count(), 0) << "fired on the press";
+    xdotool({"keyup", "F9"});
+    ASSERT_TRUE(activations.wait(5000));
+    xdotool({"keyup", "alt+shift"});
+    QTest::qWait(kSettleMs);
+
+    ASSERT_EQ(activations.count(), 1);
+    EXPECT_EQ(activations.at(0).at(0).toInt(), kId);
+}
+
+TEST_F(X11HotkeyTest, FiresWhateverTheLockKeys) {
+    ASSERT_TRUE(hotkey->registerHotkey(kId, kLookupKey));
+    const QStringList lockCases[] = {{}, {"Caps_Lock"}, {"Num_Lock"}, {"Caps_Lock", "Num_Lock"}};
+    for (const QStringList& locks : lockCases) {
+        SCOPED_TRACE(locks.join('+').toStdString());
+        for (const QString& lock : locks) xdotool({"key", lock});
+        activations.clear();
+        xdotool({"key", "alt+shift+F9"});
+        EXPECT_TRUE(activations.count() == 1 || activations.wait(5000));
+        for (const QString& lock : locks) xdotool({"key", lock});
+    }
+}
+
+TEST_F(X11HotkeyTest, IgnoresOtherCombinationsOfTheKey) {
+    ASSERT_TRUE(hotkey->registerHotkey(kId, kLookupKey));
+    for (const char* keys : {"F9", "shift+F9", "alt+F9", "ctrl+alt+shift+F9", "alt+shift+F8"})
+        xdotool({"key", keys});
+    QTest::qWait(kSettleMs);
+    EXPECT_EQ(activations.count(), 0);
+}
+
+TEST_F(X11HotkeyTest, FailsWhileAnotherClientHoldsAnyLockVariant) {
+    TOtherClient holder;
+    ASSERT_TRUE(holder.grab(holder.capsLock()));
+
+    EXPECT_FALSE(hotkey->registerHotkey(kId, kLookupKey));
+
+    // The variants granted before the refusal were given back.
+    TOtherClient third;
+    EXPECT_TRUE(third.grab(0));
+    EXPECT_TRUE(third.grab(third.numLock()));
+}
+
+TEST_F(X11HotkeyTest, SucceedsOnceTheOtherClientHasGone) {
+    auto holder = std::make_unique<TOtherClient>();
+    ASSERT_TRUE(holder->grabAllLockVariants());
+    ASSERT_FALSE(hotkey->registerHotkey(kId, kLookupKey));
+    holder.reset();
+
+    ASSERT_TRUE(hotkey->registerHotkey(kId, kLookupKey));
+    xdotool({"key", "alt+shift+F9"});
+    EXPECT_TRUE(activations.wait(5000));
+}
+
+TEST_F(X11HotkeyTest, UnregisterLetsAnotherClientTakeTheKey) {
+    ASSERT_TRUE(hotkey->registerHotkey(kId, kLookupKey));
+    TOtherClient other;
+    ASSERT_FALSE(other.grab(0));
+
+    hotkey->unregisterHotkey(kId);
+
+    EXPECT_TRUE(other.grabAllLockVariants());
+    xdotool({"key", "alt+shift+F9"});
+    QTest::qWait(kSettleMs);
+    EXPECT_EQ(activations.count(), 0);
+}
+
+TEST_F(X11HotkeyTest, DestructionReleasesTheKey) {
+    ASSERT_TRUE(hotkey->registerHotkey(kId, kLookupKey));
+    hotkey.reset();
+
+    TOtherClient other;
+    EXPECT_TRUE(other.grabAllLockVariants());
+}
+
+}  // namespace
