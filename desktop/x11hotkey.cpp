@@ -44,6 +44,8 @@ KeySym keysymOf(int key) {
 TX11Hotkey::TX11Hotkey() { QCoreApplication::instance()->installNativeEventFilter(this); }
 
 TX11Hotkey::~TX11Hotkey() {
+    // Past the application's end the X connection is gone, and the server drops the grabs.
+    if (!QCoreApplication::instance()) return;
     QCoreApplication::instance()->removeNativeEventFilter(this);
     while (!grabs_.empty()) unregisterHotkey(grabs_.begin()->first);
 }

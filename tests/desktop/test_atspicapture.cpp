@@ -46,9 +46,11 @@ private:
     bool ready_ = false;
 };
 
+// repeat: the text's repetitions for GTK, the number of line edits for Qt.
 std::unique_ptr<TTarget> startTarget(const QString& kind, const QString& text, int repeat = 1) {
     if (kind == "qt")
-        return std::make_unique<TTarget>(ZELTO_BIN_DIR "/qt_target", QStringList{text},
+        return std::make_unique<TTarget>(ZELTO_BIN_DIR "/qt_target",
+                                         QStringList{text, QString::number(repeat)},
                                          "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1");
     return std::make_unique<TTarget>(
         "/usr/bin/python3",
@@ -145,6 +147,22 @@ TEST(AtspiCaptureLargeTextTest, ReadsAMegabyteWhole) {
     std::cout << "capture_1mb_ms: " << took.elapsed() << std::endl;  // a benchmark note
     EXPECT_EQ(text.size(), word.size() * repeat);
     EXPECT_TRUE(text == word.repeated(repeat));
+}
+
+// The focus cache keeps a large window quick; the walk still finds the control.
+TEST(AtspiCaptureLargeWindowTest, ReadsTheFocusedEditAmongFiveHundred) {
+    TAtspiCapture early;
+    auto target = startTarget("qt", "Kitap", 500);
+    ASSERT_TRUE(target->ready());
+    QTest::qWait(100);
+    TAtspiCapture late;
+
+    for (auto [name, capture] : {std::pair{"cached", &early}, std::pair{"walked", &late}}) {
+        QElapsedTimer took;
+        took.start();
+        EXPECT_EQ(settledOutcome(*capture, "Kitap").toStdString(), "Kitap") << name;
+        std::cout << "capture_500_edits_" << name << "_ms: " << took.elapsed() << std::endl;
+    }
 }
 
 // The accessibility bus daemon of this private session, as it reports itself.
