@@ -30,6 +30,34 @@ std::span<const std::uint8_t> bytesOf(const QByteArray& b) {
     return {reinterpret_cast<const std::uint8_t*>(b.constData()), std::size_t(b.size())};
 }
 
+// The memo's header in the row, checked during a scan without reading its pages, so a file
+// cut short or with broken pointers fails at open, not when a meaning is shown.
+void checkMemoField(const MdbColumn* column, const unsigned char* page, int pageSize,
+                    qint64 pageCount) {
+    const int start = column->cur_value_start;
+    const int length = column->cur_value_len;
+    if (length == 0) return;
+    if (start < 0 || length < kMemoHeaderSize || start + length > pageSize) damaged();
+    const unsigned char* field = page + start;
+    const quint32 word = le32(field);
+    const quint32 stored = word & 0x00FFFFFF;
+    const quint32 flags = word >> 24;
+    const quint32 pointedPage = le32(field + 4) >> 8;
+    if (flags == 0x80 ? stored != quint32(length - kMemoHeaderSize)
+                      : (flags != 0x40 && flags != 0) || length != kMemoHeaderSize ||
+                            pointedPage == 0 || pointedPage >= pageCount)
+        damaged();
+}
+
+// A usage map of the page-list kind names the pages holding its bitmaps; in a file cut short
+// some of them lie past the end.
+void checkUsageMap(const unsigned char* map, size_t size, qint64 pageCount) {
+    constexpr unsigned char kPageListMap = 1;
+    if (!map || size == 0 || map[0] != kPageListMap) return;
+    for (size_t at = 1; at + 4 <= size; at += 4)
+        if (le32(map + at) >= pageCount) damaged();
+}
+
 }  // namespace
 
 struct TJetFile::TLibmdb {
@@ -114,6 +142,8 @@ void TJetFile::openTable(const QString& name) {
     if (!mdb_read_columns(table) || table->num_cols == 0) damaged();
     // A stated row count beyond what the pages can hold is damage, not a reason to reserve.
     if (table->num_rows > quint64(pageCount_) * kRowsPerPageLimit) damaged();
+    checkUsageMap(table->usage_map, table->map_sz, pageCount_);
+    checkUsageMap(table->free_usage_map, table->freemap_sz, pageCount_);
 
     columns_.clear();
     for (unsigned i = 0; i < table->num_cols; ++i) {
@@ -174,6 +204,11 @@ void TJetFile::scanText(int column, const std::function<void(TRowLocation, QStri
     const quint32 stated = table->num_rows;
     quint32 found = 0;
     QString text;
+    std::vector<MdbColumn*> memos;
+    for (unsigned i = 0; i < table->num_cols; ++i) {
+        auto* c = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
+        if (c->col_type == MDB_MEMO) memos.push_back(c);
+    }
     mdb_rewind_table(table);
     while (mdb_fetch_row(table)) {
         const unsigned row = table->cur_row - 1;
@@ -182,6 +217,8 @@ void TJetFile::scanText(int column, const std::function<void(TRowLocation, QStri
         const int start = col->cur_value_start;
         const int length = col->cur_value_len;
         if (start < 0 || length < 0 || start + length > pageSize_) damaged();
+        for (const MdbColumn* memo : memos)
+            checkMemoField(memo, mdb->pg_buf, pageSize_, pageCount_);
         decodeText(mdb->pg_buf + start, length, text);
         onRow(table->cur_phys_pg * kRowsPerPageLimit + row, text);
     }
@@ -219,7 +256,7 @@ QByteArray TJetFile::memoBytes(const unsigned char* field, int length) {
         out.append(reinterpret_cast<const char*>(bytes + 4), qsizetype(size - 4));
         pointer = le32(bytes);
     }
-    if (flags == 0 && quint32(out.size()) != stored) damaged();
+    if (quint32(out.size()) != stored) damaged();
     return out;
 }
 

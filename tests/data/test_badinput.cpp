@@ -1,0 +1,205 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <functional>
+
+#include "error.h"
+#include "storefixture.h"
+
+namespace {
+
+constexpr int kPage = 4096;
+constexpr int kEntries = 300;
+
+// A dictionary whose meanings need every memo layout: inline, one LVAL row, LVAL chains.
+std::vector<TTestEntry> sampleEntries() {
+    std::vector<TTestEntry> entries;
+    for (int i = 0; i < kEntries; ++i) {
+        const int length = i % 3 == 0 ? 20 : i % 3 == 1 ? 1500 : 9000;
+        entries.push_back({QStringLiteral("sözcük%1").arg(i),
+                           QString(length, QChar(u'a' + i % 26)) + QStringLiteral("ğ")});
+    }
+    return entries;
+}
+
+QByteArray utf16(const char* ascii) {
+    const QString text = QString::fromLatin1(ascii);
+    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
+// Replaces every occurrence of a name past page 0, in UTF-16 or compressed (single bytes
+// after FF FE); fails the test when there is none.
+QByteArray replaced(QByteArray bytes, const char* from, const char* to) {
+    int hits = 0;
+    const std::pair<QByteArray, QByteArray> forms[] = {
+        {utf16(from), utf16(to)}, {QByteArray("\xFF\xFE") + from, QByteArray("\xFF\xFE") + to}};
+    for (const auto& [a, b] : forms)
+        for (qsizetype at = bytes.indexOf(a, kPage); at >= 0; at = bytes.indexOf(a, at + 1), ++hits)
+            bytes.replace(at, a.size(), b);
+    EXPECT_GT(hits, 0) << from;
+    return bytes;
+}
+
+class BadInputTest : public StoreTest {
+protected:
+    void SetUp() override {
+        writeDictionary(path, sampleEntries());
+        good = fileBytes(path);
+    }
+
+    // Open must fail cleanly: an exception, a closed table, no notification, the file intact.
+    void expectOpenFails(const std::string& label) {
+        SCOPED_TRACE(label);
+        const QByteArray before = fileBytes(path);
+        const QFileInfo info(path);
+        const QDateTime modified = info.exists() ? info.lastModified() : QDateTime();
+        notifications = 0;
+        dbdata.Close();
+        EXPECT_THROW(dbdata.Open(), EZeltoError);
+        EXPECT_FALSE(dbdata.Active());
+        EXPECT_EQ(notifications, 0);
+        EXPECT_EQ(fileBytes(path), before);
+        if (info.exists()) {
+            EXPECT_EQ(QFileInfo(path).lastModified(), modified);
+        }
+    }
+
+    // Damage that libmdb may or may not notice: either Open fails cleanly, or the whole table
+    // opens and every row reads back or fails with an exception.
+    void expectNoPartialTable(const QByteArray& bytes, const std::string& label) {
+        SCOPED_TRACE(label);
+        writeFileBytes(path, bytes);
+        dbdata.Close();
+        try {
+            dbdata.Open();
+        } catch (const EZeltoError&) {
+            EXPECT_FALSE(dbdata.Active());
+            return;
+        }
+        ASSERT_EQ(dbdata.RecordCount(), kEntries);
+        for (int row = 0; row < kEntries; ++row) {
+            dbdata.MoveTo(row);
+            try {
+                dbdata.FieldByName(QStringLiteral("ANLAMI"));
+            } catch (const EZeltoError&) {
+            }
+        }
+        EXPECT_EQ(fileBytes(path), bytes);
+    }
+
+    QByteArray good;
+};
+
+TEST_F(BadInputTest, TheUndamagedSampleOpens) {
+    dbdata.Open();
+    EXPECT_EQ(dbdata.RecordCount(), kEntries);
+    dbdata.Last();
+    EXPECT_EQ(dbdata.FieldByName(QStringLiteral("ANLAMI")), sampleEntries().back().meaning);
+}
+
+TEST_F(BadInputTest, ForeignAndEmptyFilesFailToOpen) {
+    const std::pair<const char*, QByteArray> files[] = {
+        {"empty", QByteArray()},
+        {"text", QByteArray("Zelto.Mdb is a dictionary\n").repeated(400)},
+        {"zeros", QByteArray(8 * kPage, '\0')},
+        {"signature only", good.left(32)},
+    };
+    for (const auto& [label, bytes] : files) {
+        writeFileBytes(path, bytes);
+        expectOpenFails(label);
+    }
+}
+
+TEST_F(BadInputTest, TruncatedFilesFailToOpen) {
+    const qsizetype sizes[] = {1,         0x14,      100,       kPage - 1,       kPage,
+                               kPage + 1, 2 * kPage, 3 * kPage, good.size() / 2, good.size() - 1};
+    for (qsizetype size : sizes) {
+        writeFileBytes(path, good.left(size));
+        expectOpenFails("truncated to " + std::to_string(size));
+    }
+}
+
+TEST_F(BadInputTest, FilesCutAtAnyPageNeverGiveAPartialTable) {
+    // Only the last page, a bitmap of the memo pages' map that no reader needs, may go
+    // unnoticed; every row is still there then.
+    for (qsizetype size = kPage; size < good.size(); size += kPage)
+        expectNoPartialTable(good.left(size), "cut to " + std::to_string(size / kPage) + " pages");
+}
+
+TEST_F(BadInputTest, LaterFormatsFailToOpen) {
+    for (char version : {2, 3, 5, 6, 0x7F}) {
+        QByteArray bytes = good;
+        bytes[0x14] = version;
+        writeFileBytes(path, bytes);
+        expectOpenFails("version " + std::to_string(version));
+    }
+}
+
+TEST_F(BadInputTest, FilesWithoutTheTableOrItsFieldsFailToOpen) {
+    const std::pair<const char*, QByteArray> files[] = {
+        {"no table Zelto", replaced(good, "Zelto", "Zeltx")},
+        {"no OTO_NUM", replaced(good, "OTO_NUM", "OTO_NUX")},
+        {"no KELIME", replaced(good, "KELIME", "KELIMX")},
+        {"no ANLAMI", replaced(good, "ANLAMI", "ANLAMX")},
+        {"KELIME a memo", replaced(replaced(replaced(good, "KELIME", "XXXXXX"), "ANLAMI", "KELIME"),
+                                   "XXXXXX", "ANLAMI")},
+    };
+    for (const auto& [label, bytes] : files) {
+        writeFileBytes(path, bytes);
+        expectOpenFails(label);
+    }
+}
+
+TEST_F(BadInputTest, WrongPasswordFailsToOpen) {
+    writeDictionary(path, sampleEntries(), QStringLiteral("abcdefg"));
+    configure(QStringLiteral("abcdefh"));
+    expectOpenFails("wrong password");
+}
+
+TEST_F(BadInputTest, DirectoriesAndUnreadableFilesFailToOpen) {
+    QFile::remove(path);
+    QDir(dir.path()).mkdir(QStringLiteral("Zelto.Mdb"));
+    expectOpenFails("directory");
+    QDir(dir.path()).rmdir(QStringLiteral("Zelto.Mdb"));
+
+    if (geteuid() == 0) GTEST_SKIP() << "root reads every file: no unreadable file to try";
+    writeFileBytes(path, good);
+    chmod(QFile::encodeName(path).constData(), 0);
+    expectOpenFails("unreadable");
+}
+
+TEST_F(BadInputTest, DamagedStructureNeverGivesAPartialTable) {
+    // Header, row-count and pointer fields of every page, set to all-ones and to zero.
+    const int offsets[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 12, 13, 14, 15, 16, 17, 18,
+                           19, 20, 24, 40, 41, 43, 45, 47, 51, 55, 56, 59, 60, 63, 64, 68, 72};
+    const int pages = int(good.size() / kPage);
+    for (int page = 1; page < pages; ++page) {
+        for (int offset : offsets) {
+            for (char value : {char(0xFF), char(0x00), char(0x7F)}) {
+                QByteArray bytes = good;
+                bytes[page * kPage + offset] = value;
+                expectNoPartialTable(bytes, "page " + std::to_string(page) + " offset " +
+                                                std::to_string(offset) + " value " +
+                                                std::to_string(int(value)));
+            }
+        }
+    }
+}
+
+TEST_F(BadInputTest, RandomDamageNeverGivesAPartialTable) {
+    QRandomGenerator random(20240517);
+    for (int trial = 0; trial < 400; ++trial) {
+        QByteArray bytes = good;
+        const int flips = 1 + int(random.bounded(8));
+        for (int i = 0; i < flips; ++i)
+            bytes[kPage + qsizetype(random.bounded(quint32(good.size() - kPage)))] =
+                char(random.bounded(256));
+        expectNoPartialTable(bytes, "trial " + std::to_string(trial));
+    }
+}
+
+}  // namespace
