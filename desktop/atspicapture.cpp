@@ -1,4 +1,3 @@
-// libatspi first: GLib uses "signals" as a name, which Qt's keywords would rewrite.
 #include "atspicapture.h"
 
 #include <atspi/atspi.h>
@@ -164,12 +163,11 @@ bool TAtspiCapture::attach() {
 
 void TAtspiCapture::onFocusEvent(AtspiEvent* event, void* self) {
     auto* capture = static_cast<TAtspiCapture*>(self);
-    if (event->detail1) {
+    AtspiAccessible* source = event->source;
+    // Focus gained replaces the object; focus lost forgets it only if it is the one kept.
+    if (source && (event->detail1 || source == capture->lastFocused_)) {
         if (capture->lastFocused_) g_object_unref(capture->lastFocused_);
-        capture->lastFocused_ = static_cast<AtspiAccessible*>(g_object_ref(event->source));
-    } else if (event->source == capture->lastFocused_) {
-        g_object_unref(capture->lastFocused_);
-        capture->lastFocused_ = nullptr;
+        capture->lastFocused_ = event->detail1 ? g_object_ref(source) : nullptr;
     }
     g_boxed_free(ATSPI_TYPE_EVENT, event);
 }
