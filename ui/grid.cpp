@@ -6,8 +6,10 @@
 #include <QStyledItemDelegate>
 
 #include "collation.h"
+#include "datasource.h"
 #include "gridview.h"
 #include "styles.h"
+#include "table.h"
 
 QString TcxGrid::NoDataToDisplayText = "<No data to display>";
 
@@ -70,6 +72,7 @@ void TcxGrid::setLevel(TcxGridLevel* level) {
 }
 
 void TcxGrid::followRecord(int row) {
+    if (row != currentIndex().row()) searchText_.clear();
     following_ = true;
     if (row < 0) {
         setCurrentIndex({});
@@ -120,7 +123,31 @@ void TcxGrid::keyPressEvent(QKeyEvent* event) {
         searchText_.clear();
         return;
     }
+    if (moveTableCursor(event->key())) return;
     QListView::keyPressEvent(event);
+}
+
+bool TcxGrid::moveTableCursor(int key) {
+    // One row up or down and the ends are the table's own moves, so the cursor's BOF and EOF
+    // flags (and the buttons that follow them) come out as with the toolbar.
+    if (model()->rowCount() == 0) return false;
+    TJetTable* table = view()->DataSource()->DataSet();
+    switch (key) {
+        case Qt::Key_Up:
+            table->Prior();
+            return true;
+        case Qt::Key_Down:
+            table->Next();
+            return true;
+        case Qt::Key_Home:
+            table->First();
+            return true;
+        case Qt::Key_End:
+            table->Last();
+            return true;
+        default:
+            return false;
+    }
 }
 
 void TcxGrid::focusOutEvent(QFocusEvent* event) {

@@ -31,6 +31,7 @@ protected:
 private:
     void followRecord(int row);
     bool incrementalSearch(const QString& text);
+    bool moveTableCursor(int key);
     TcxGridDBTableView* view() const;
 
     QMenu* popupMenu_ = nullptr;

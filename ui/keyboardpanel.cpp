@@ -52,8 +52,11 @@ bool TdxStatusBarKeyboardStatePanel::eventFilter(QObject* watched, QEvent* event
         case QEvent::KeyRelease: {
             // A key event unhandled by its widget passes here again on its way to the parents.
             const auto* key = static_cast<QKeyEvent*>(event);
-            if (event == lastKeyEvent_ && key->timestamp() == lastKeyTimestamp_) break;
+            if (event == lastKeyEvent_ && event->type() == lastKeyType_ &&
+                key->timestamp() == lastKeyTimestamp_)
+                break;
             lastKeyEvent_ = event;
+            lastKeyType_ = event->type();
             lastKeyTimestamp_ = key->timestamp();
             if (event->type() == QEvent::KeyPress && key->key() == Qt::Key_Insert &&
                 !key->isAutoRepeat())

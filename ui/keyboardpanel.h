@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QEvent>
 #include <QWidget>
 #include <memory>
 
@@ -32,5 +33,6 @@ private:
     QLabel* insert_;
     bool overwrite_ = false;
     const QEvent* lastKeyEvent_ = nullptr;
+    QEvent::Type lastKeyType_ = QEvent::None;
     quint64 lastKeyTimestamp_ = 0;
 };

@@ -3,6 +3,8 @@
 #include <QSettings>
 
 QString DatabasePassword() {
-    const QSettings settings(QSettings::IniFormat, QSettings::UserScope, "Zelto", "Zelto");
+    // The native format on Linux is the INI text of a ".conf" file (IniFormat would read
+    // Zelto.ini instead).
+    const QSettings settings(QSettings::UserScope, "Zelto", "Zelto");
     return settings.value("DatabasePassword").toString();
 }

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Test dictionaries made with the real maker (zelto-mkdict) from a TSV.
+namespace Fixture {
+
+// Writes dir/Zelto.Mdb from the TSV lines (headword TAB meaning); empty password unless given.
+void MakeDictionary(const QString& dir, const QStringList& tsvLines,
+                    const QString& password = {});
+// The small dictionary in fixtures/small.tsv, in its file order.
+QStringList SmallTsv();
+// build*/screenshots, created when missing.
+QString ScreenshotDir();
+
+}  // namespace Fixture

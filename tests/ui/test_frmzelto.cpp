@@ -1,0 +1,467 @@
+// The main window in-process on a real display: a real dictionary made by zelto-mkdict, real
+// widgets, keys and clicks through Qt Test.
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <QTreeWidget>
+
+#include "UntMain.h"
+#include "barmanager.h"
+#include "fixture.h"
+#include "grid.h"
+#include "hyperlinkedit.h"
+#include "keyboardpanel.h"
+#include "pagecontrol.h"
+#include "searchbox.h"
+#include "dbcontrols.h"
+#include "table.h"
+
+namespace {
+
+// Rows of fixtures/small.tsv in file order.
+enum Row { abdest, acaba, kitap, kalem, kelebek, kedi, kel, kelime, istanbul, zaman };
+
+}  // namespace
+
+class TestFrmZelto : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void opensOnFirstEntry();
+    void buttonStates_data();
+    void buttonStates();
+    void typingSelectsFirstMatchAfterEachKey();
+    void textWithoutMatchKeepsEntry();
+    void storedTextSurvivesPagesTypedTextDoesNot();
+    void enterTabEscapeAndLengthLimit();
+    void listFollowsCursorAndMovesIt();
+    void listIncrementalSearch_data();
+    void listIncrementalSearch();
+    void formActivateFocusRule();
+    void ctrlTabSwitchesPages();
+    void kopyalaCopiesEntry();
+    void toolbarMenuAndCustomize();
+    void keyboardStatePanel();
+    void mailLinkTarget_data();
+    void mailLinkTarget();
+    void emptyDictionary();
+    void screenshots();
+
+private:
+    QString buttons() const;
+    void click(QAction* button);
+    void type(const QString& text);
+    int row() const { return frm_->dbdata->RecNo(); }
+    void showActive();
+
+    QTemporaryDir dir_;
+    TFrmZelto* frm_ = nullptr;
+};
+
+void TestFrmZelto::initTestCase() { Fixture::MakeDictionary(dir_.path(), Fixture::SmallTsv()); }
+
+void TestFrmZelto::init() {
+    frm_ = FrmZelto = new TFrmZelto(dir_.path());
+    showActive();
+}
+
+void TestFrmZelto::cleanup() {
+    delete frm_;
+    frm_ = FrmZelto = nullptr;
+}
+
+void TestFrmZelto::showActive() {
+    frm_->show();
+    frm_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(frm_));
+}
+
+// İlk, Önceki, Sonraki, Son, Güncelle: 1 enabled, 0 disabled.
+QString TestFrmZelto::buttons() const {
+    QString states;
+    for (const QAction* button :
+         {frm_->BtnFirst, frm_->BtnPrev, frm_->BtnNext, frm_->BtnLast, frm_->BtnRefresh})
+        states += button->isEnabled() ? '1' : '0';
+    return states;
+}
+
+void TestFrmZelto::click(QAction* button) {
+    QWidget* item = frm_->NavigationBar->widgetForAction(button);
+    QVERIFY(item && item->isVisible());
+    QTest::mouseClick(item, Qt::LeftButton);
+}
+
+void TestFrmZelto::type(const QString& text) {
+    for (const QChar c : text) QTest::keyClick(frm_->EdtSearch, c.toLatin1());
+}
+
+void TestFrmZelto::opensOnFirstEntry() {
+    QCOMPARE(frm_->cxPageControl1->ActivePageIndex(), 0);
+    QCOMPARE(row(), abdest);
+    QCOMPARE(frm_->cxGrid1->currentIndex().row(), int(abdest));
+    QCOMPARE(frm_->cxDBLabel1->text(), "abdest");
+    QCOMPARE(frm_->cxDBMemo1->toPlainText(), "namaz öncesi yıkanma");
+    QCOMPARE(buttons(), "00111");
+    QCOMPARE(QApplication::focusWidget(), frm_->EdtSearch);
+    QVERIFY(frm_->EdtSearch->Editing());
+    QCOMPARE(frm_->windowTitle(), "Zelto");
+    QCOMPARE(frm_->size(), QSize(544, 320));
+    QVERIFY(!(frm_->windowFlags() & Qt::WindowMaximizeButtonHint));
+}
+
+void TestFrmZelto::buttonStates_data() {
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("states");
+    QTest::addColumn<int>("row");
+    QTest::newRow("just opened") << QStringList{} << "00111" << int(abdest);
+    QTest::newRow("after Son") << QStringList{"last"} << "11001" << int(zaman);
+    QTest::newRow("after İlk") << QStringList{"last", "first"} << "00111" << int(abdest);
+    QTest::newRow("Sonraki arriving on the last")
+        << QStringList{"last", "prior", "next"} << "11111" << int(zaman);
+    QTest::newRow("Sonraki on the last")
+        << QStringList{"last", "prior", "next", "next"} << "11001" << int(zaman);
+    QTest::newRow("Önceki arriving on the first") << QStringList{"next", "prior"} << "11111"
+                                                  << int(abdest);
+    QTest::newRow("Önceki on the first")
+        << QStringList{"next", "prior", "prior"} << "00111" << int(abdest);
+    QTest::newRow("move in the middle") << QStringList{"next", "next"} << "11111" << int(kitap);
+    QTest::newRow("search") << QStringList{"type:kel"} << "11111" << int(kel);
+    QTest::newRow("search landing on the first") << QStringList{"type:abd"} << "11111"
+                                                 << int(abdest);
+    QTest::newRow("Önceki after a search on the first")
+        << QStringList{"type:abd", "prior"} << "00111" << int(abdest);
+    QTest::newRow("Güncelle") << QStringList{"last", "refresh"} << "00111" << int(abdest);
+}
+
+void TestFrmZelto::buttonStates() {
+    QFETCH(QStringList, steps);
+    const QHash<QString, QAction*> moves{{"first", frm_->BtnFirst},
+                                         {"prior", frm_->BtnPrev},
+                                         {"next", frm_->BtnNext},
+                                         {"last", frm_->BtnLast},
+                                         {"refresh", frm_->BtnRefresh}};
+    for (const QString& step : steps) {
+        if (step.startsWith("type:")) {
+            frm_->FocusSearchBox();
+            type(step.mid(5));
+        } else {
+            click(moves.value(step));
+        }
+    }
+    QTEST(buttons(), "states");
+    QTEST(row(), "row");
+    QTEST(frm_->cxGrid1->currentIndex().row(), "row");
+}
+
+void TestFrmZelto::typingSelectsFirstMatchAfterEachKey() {
+    const QList<std::pair<char, Row>> keys{{'k', kalem}, {'E', kedi}, {'l', kel}};
+    for (const auto& [key, expected] : keys) {
+        QTest::keyClick(frm_->EdtSearch, key);
+        QCOMPARE(row(), int(expected));
+        QCOMPARE(frm_->cxGrid1->currentIndex().row(), int(expected));
+    }
+    QCOMPARE(frm_->cxDBLabel1->text(), "kel");
+    QCOMPARE(frm_->cxDBMemo1->toPlainText(), "bald");
+    // A cursor key repeats the search for the unchanged text.
+    click(frm_->BtnLast);
+    QTest::keyClick(frm_->EdtSearch, Qt::Key_Left);
+    QCOMPARE(row(), int(kel));
+}
+
+void TestFrmZelto::textWithoutMatchKeepsEntry() {
+    type("kel");
+    type("x");
+    QCOMPARE(frm_->EdtSearch->text(), "kelx");
+    QCOMPARE(row(), int(kel));
+    // Erasing searches each shorter text; the empty one matches no headword.
+    for (int i = 0; i < 4; ++i) QTest::keyClick(frm_->EdtSearch, Qt::Key_Backspace);
+    QCOMPARE(frm_->EdtSearch->text(), "");
+    QCOMPARE(row(), int(kalem));
+}
+
+void TestFrmZelto::storedTextSurvivesPagesTypedTextDoesNot() {
+    type("kel");
+    QTest::keyClick(frm_->EdtSearch, Qt::Key_Return);
+    QCOMPARE(frm_->EdtSearch->StoredText(), "kel");
+    QVERIFY(!frm_->EdtSearch->Editing());
+    QVERIFY(QApplication::focusWidget() != frm_->EdtSearch);
+
+    click(frm_->BtnAbout);
+    QCOMPARE(frm_->cxPageControl1->ActivePageIndex(), 1);
+    QVERIFY(!frm_->NavigationBar->isVisible());
+    QTest::mouseClick(frm_->BtnOK, Qt::LeftButton);
+    QCOMPARE(frm_->cxPageControl1->ActivePageIndex(), 0);
+    QCOMPARE(frm_->EdtSearch->text(), "kel");
+    QCOMPARE(row(), int(kel));
+
+    frm_->FocusSearchBox();
+    QCOMPARE(frm_->EdtSearch->selectedText(), "kel");
+    type("zam");
+    QCOMPARE(row(), int(zaman));
+    click(frm_->BtnAbout);
+    QCOMPARE(frm_->EdtSearch->text(), "kel");
+    QCOMPARE(frm_->EdtSearch->StoredText(), "kel");
+    // Enter on the about page presses "Tamam", the default button.
+    QTest::keyClick(frm_->cxHyperLinkEdit1, Qt::Key_Return);
+    QCOMPARE(frm_->cxPageControl1->ActivePageIndex(), 0);
+    QCOMPARE(row(), int(zaman));
+    QCOMPARE(frm_->EdtSearch->text(), "kel");
+}
+
+void TestFrmZelto::enterTabEscapeAndLengthLimit() {
+    type("kal");
+    QTest::keyClick(frm_->EdtSearch, Qt::Key_Tab);
+    QCOMPARE(frm_->EdtSearch->StoredText(), "kal");
+    QVERIFY(frm_->EdtSearch->Editing());
+    QCOMPARE(QApplication::focusWidget(), frm_->EdtSearch);
+    QCOMPARE(frm_->EdtSearch->selectedText(), "kal");
+
+    type("kit");
+    QCOMPARE(row(), int(kitap));
+    QTest::keyClick(frm_->EdtSearch, Qt::Key_Escape);
+    QVERIFY(!frm_->EdtSearch->Editing());
+    QCOMPARE(frm_->EdtSearch->text(), "kal");
+    QCOMPARE(row(), int(kitap));  // the search already ran; Escape runs none
+
+    frm_->FocusSearchBox();
+    const QString longText(300, 'a');
+    frm_->EdtSearch->insert(longText);
+    QCOMPARE(frm_->EdtSearch->CurrentText().size(), 254);
+    QTest::keyClick(frm_->EdtSearch, Qt::Key_Enter);
+    QCOMPARE(frm_->EdtSearch->StoredText(), QString(254, 'a'));
+
+    // Setting the box's text changes the stored text only; an open editor keeps its own.
+    frm_->FocusSearchBox();
+    type("ke");
+    frm_->EdtSearch->setStoredText("kitap");
+    QCOMPARE(frm_->EdtSearch->text(), "ke");
+    QCOMPARE(frm_->EdtSearch->CurrentText(), "ke");
+    QTest::keyClick(frm_->EdtSearch, Qt::Key_Escape);
+    QCOMPARE(frm_->EdtSearch->text(), "kitap");
+    QCOMPARE(frm_->EdtSearch->CurrentText(), "kitap");
+}
+
+void TestFrmZelto::listFollowsCursorAndMovesIt() {
+    TcxGrid* list = frm_->cxGrid1;
+    click(frm_->BtnLast);
+    QCOMPARE(list->currentIndex().row(), int(zaman));
+
+    const QRect rowRect = list->visualRect(list->model()->index(kitap, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowRect.center());
+    QCOMPARE(row(), int(kitap));
+    QCOMPARE(frm_->cxDBLabel1->text(), "kitap");
+    QCOMPARE(buttons(), "11111");
+
+    const QList<std::tuple<Qt::Key, Row, QString>> keys{
+        {Qt::Key_Up, acaba, "11111"},  {Qt::Key_Up, abdest, "11111"},
+        {Qt::Key_Up, abdest, "00111"}, {Qt::Key_End, zaman, "11001"},
+        {Qt::Key_Up, istanbul, "11111"}, {Qt::Key_Home, abdest, "00111"},
+        {Qt::Key_Down, acaba, "11111"}};
+    for (const auto& [key, expected, states] : keys) {
+        QTest::keyClick(list, key);
+        QCOMPARE(row(), int(expected));
+        QCOMPARE(list->currentIndex().row(), int(expected));
+        QCOMPARE(buttons(), states);
+    }
+}
+
+void TestFrmZelto::listIncrementalSearch_data() {
+    QTest::addColumn<int>("start");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QList<int>>("rows");
+    QTest::newRow("forward from the current row")
+        << int(abdest) << "kel" << QList<int>{kitap, kelebek, kelebek};
+    QTest::newRow("current row counts") << int(kel) << "ke" << QList<int>{kel, kel};
+    QTest::newRow("wraps to the top") << int(zaman) << "ac" << QList<int>{abdest, acaba};
+    QTest::newRow("ignores case") << int(abdest) << "KİT" << QList<int>{kitap, kitap, kitap};
+    QTest::newRow("no match keeps the row") << int(kalem) << "q" << QList<int>{kalem};
+}
+
+void TestFrmZelto::listIncrementalSearch() {
+    QFETCH(int, start);
+    QFETCH(QString, typed);
+    QFETCH(QList<int>, rows);
+    frm_->dbdata->MoveTo(start);
+    frm_->cxGrid1->setFocus();
+    for (int i = 0; i < typed.size(); ++i) {
+        for (const auto action : {QTest::Press, QTest::Release})
+            QTest::sendKeyEvent(action, frm_->cxGrid1, Qt::Key_unknown, typed.mid(i, 1), {});
+        QCOMPARE(row(), rows[i]);
+    }
+}
+
+void TestFrmZelto::formActivateFocusRule() {
+    QCOMPARE(QApplication::focusWidget(), frm_->EdtSearch);
+    type("ke");
+    QWidget other;
+    other.setWindowTitle("other application");
+    other.resize(200, 100);
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QVERIFY(!frm_->EdtSearch->Editing());
+    QCOMPARE(frm_->EdtSearch->text(), "");
+
+    // Back from elsewhere: not the search box but the last other control, at first the page
+    // control itself.
+    showActive();
+    QCOMPARE(QApplication::focusWidget(), frm_->cxPageControl1);
+    frm_->cxGrid1->setFocus();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    showActive();
+    QCOMPARE(QApplication::focusWidget(), frm_->cxGrid1);
+
+    // Back from the customization window: FormActivate focuses the search box.
+    frm_->dxBarManager1->ShowCustomizeDialog();
+    QWidget* customize = frm_->dxBarManager1->CustomizeDialog();
+    // (A transient window counts as active with its parent: wait for the focus itself.)
+    QTRY_COMPARE(QGuiApplication::focusWindow(), customize->windowHandle());
+    frm_->activateWindow();
+    QTRY_COMPARE(QGuiApplication::focusWindow(), frm_->windowHandle());
+    QTRY_COMPARE(QApplication::focusWidget(), frm_->EdtSearch);
+    QVERIFY(frm_->EdtSearch->Editing());
+    customize->close();
+}
+
+void TestFrmZelto::ctrlTabSwitchesPages() {
+    TcxPageControl* pages = frm_->cxPageControl1;
+    frm_->cxDBMemo1->setFocus();
+    QTest::keyClick(frm_->cxDBMemo1, Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(pages->ActivePageIndex(), 1);
+    frm_->Memo1->setFocus();
+    QTest::keyClick(frm_->Memo1, Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(pages->ActivePageIndex(), 0);
+    frm_->cxGrid1->setFocus();
+    QTest::keyClick(frm_->cxGrid1, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(pages->ActivePageIndex(), 1);
+    frm_->Memo1->setFocus();
+    QTest::keyClick(frm_->Memo1, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(pages->ActivePageIndex(), 0);
+    // The search box takes Tab itself.
+    frm_->FocusSearchBox();
+    QTest::keyClick(frm_->EdtSearch, Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(pages->ActivePageIndex(), 0);
+}
+
+void TestFrmZelto::kopyalaCopiesEntry() {
+    type("kel");
+    QVERIFY(frm_->dxBarPopupMenu1->actions().contains(frm_->dxBarButton3));
+    QCOMPARE(frm_->dxBarButton3->text(), "Kopyala");
+    frm_->dxBarButton3->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), "kel\nbald");
+}
+
+void TestFrmZelto::toolbarMenuAndCustomize() {
+    QCOMPARE(frm_->SearchBar->windowTitle(), "Arama Araç Çubuğu");
+    QCOMPARE(frm_->NavigationBar->windowTitle(), "Navigasyon Araç Çubuğu");
+    QVERIFY(frm_->NavigationBar->x() > frm_->SearchBar->x());
+
+    frm_->dxBarManager1->PopupBarMenu(frm_->mapToGlobal(QPoint(300, 10)));
+    QTRY_VERIFY(QApplication::activePopupWidget());
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    QCOMPARE(menu->actions().size(), 1);
+    QCOMPARE(menu->actions().first()->text(), "&Customize...");
+    menu->actions().first()->trigger();
+    menu->close();
+
+    QWidget* customize = frm_->dxBarManager1->CustomizeDialog();
+    QVERIFY(customize && customize->isVisible());
+    QCOMPARE(customize->windowTitle(), "Customize");
+    QVERIFY(!customize->isModal());
+    auto* tree = customize->findChild<QTreeWidget*>();
+    QCOMPARE(tree->topLevelItemCount(), 2);
+    QTreeWidgetItem* navigation = tree->topLevelItem(1);
+    QCOMPARE(navigation->text(0), "Navigasyon Araç Çubuğu");
+    QCOMPARE(navigation->childCount(), 6);
+    QTreeWidgetItem* about = navigation->child(5);
+    QCOMPARE(about->text(0), "Hakkında");
+    about->setCheckState(0, Qt::Unchecked);
+    QVERIFY(!frm_->BtnAbout->isVisible());
+    about->setCheckState(0, Qt::Checked);
+    QVERIFY(frm_->BtnAbout->isVisible());
+    tree->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+    QVERIFY(frm_->SearchBar->isHidden());
+    customize->close();
+}
+
+void TestFrmZelto::keyboardStatePanel() {
+    const auto caption = [this](const QString& text) {
+        for (auto* label : frm_->KeyboardStatePanel->findChildren<QLabel*>())
+            if (label->text() == text) return label;
+        return static_cast<QLabel*>(nullptr);
+    };
+    const auto isOn = [](const QLabel* label) {
+        return label->palette().color(QPalette::WindowText) ==
+               label->parentWidget()->palette().color(QPalette::WindowText);
+    };
+    QVERIFY(caption("INS") && !isOn(caption("INS")));
+    QVERIFY(caption("CAPS") && !isOn(caption("CAPS")));
+    QTest::keyClick(frm_->cxGrid1, Qt::Key_Insert);
+    QVERIFY(caption("OVR") && isOn(caption("OVR")));
+    QTest::keyClick(frm_->cxGrid1, Qt::Key_Insert);
+    QVERIFY(caption("INS"));
+
+    QCOMPARE(QProcess::execute("xdotool", {"key", "Caps_Lock"}), 0);
+    QTRY_VERIFY(isOn(caption("CAPS")));
+    QCOMPARE(QProcess::execute("xdotool", {"key", "Caps_Lock"}), 0);
+    QTRY_VERIFY(!isOn(caption("CAPS")));
+    QCOMPARE(QProcess::execute("xset", {"led", "named", "Scroll Lock"}), 0);
+    QTest::keyClick(frm_->cxGrid1, Qt::Key_Shift);
+    QVERIFY(isOn(caption("SCRL")));
+    QCOMPARE(QProcess::execute("xset", {"-led", "named", "Scroll Lock"}), 0);
+    QTest::keyClick(frm_->cxGrid1, Qt::Key_Shift);
+    QVERIFY(!isOn(caption("SCRL")));
+}
+
+void TestFrmZelto::mailLinkTarget_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("address") << "  zelto@example.org " << "mailto:zelto@example.org";
+    QTest::newRow("already mailto") << "mailto:a@b.org" << "mailto:a@b.org";
+    QTest::newRow("empty") << "   " << "";
+    QTest::newRow("another scheme stays mail") << "http://x.org" << "mailto:http://x.org";
+}
+
+void TestFrmZelto::mailLinkTarget() {
+    QFETCH(QString, text);
+    frm_->cxHyperLinkEdit1->setText(text);
+    QTEST(frm_->cxHyperLinkEdit1->LinkTarget(), "target");
+}
+
+void TestFrmZelto::emptyDictionary() {
+    QTemporaryDir empty;
+    Fixture::MakeDictionary(empty.path(), {});
+    cleanup();
+    frm_ = FrmZelto = new TFrmZelto(empty.path());
+    showActive();
+    QCOMPARE(buttons(), "00001");
+    QCOMPARE(frm_->cxGrid1->model()->rowCount(), 0);
+    QCOMPARE(frm_->cxDBLabel1->text(), "");
+    type("k");
+    QCOMPARE(buttons(), "00001");
+}
+
+void TestFrmZelto::screenshots() {
+    type("kel");
+    const QString dir = Fixture::ScreenshotDir();
+    QVERIFY(frm_->grab().save(dir + "/page0-dictionary.png"));
+    click(frm_->BtnAbout);
+    QVERIFY(frm_->grab().save(dir + "/page1-about.png"));
+}
+
+QTEST_MAIN(TestFrmZelto)
+#include "test_frmzelto.moc"

@@ -1,0 +1,288 @@
+// build/bin/zelto as a user starts it: a copy of the executable in a folder of its own,
+// started from another working directory, on a real display with openbox. Message boxes
+// are found through X (xdotool, xprop) and read over the accessibility bus; entries are
+// read back through "Kopyala" and the clipboard. Nothing inside Zelto helps the test.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+
+#include "UntMain.h"
+#include "fixture.h"
+#include "grid.h"
+
+namespace {
+
+QString run(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(10000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+QString xprop(const QString& window, const QString& property) {
+    return run("xprop", {"-id", window, property});
+}
+
+bool isDialog(const QString& window) {
+    return xprop(window, "_NET_WM_WINDOW_TYPE").contains("_NET_WM_WINDOW_TYPE_DIALOG");
+}
+
+// Where a user clicks, in the window's client coordinates: taken from the same window built
+// in this process, which lays out exactly as the started program does.
+struct TClickPoints {
+    QPoint first, last, refresh, firstRow;
+};
+
+TClickPoints clickPoints(const QString& dictionaryDir) {
+    TFrmZelto window(dictionaryDir);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) qFatal("the window did not show");
+    const auto centre = [&window](QAction* button) {
+        QWidget* item = window.NavigationBar->widgetForAction(button);
+        return item->mapTo(&window, item->rect().center());
+    };
+    const QRect row = window.cxGrid1->visualRect(window.cxGrid1->model()->index(0, 0));
+    return {centre(window.BtnFirst), centre(window.BtnLast), centre(window.BtnRefresh),
+            window.cxGrid1->viewport()->mapTo(&window, row.center())};
+}
+
+}  // namespace
+
+class TestZeltoEndToEnd : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void findsDictionaryBesideItFromAnotherDirectory();
+    void missingDictionaryThenErrorReportThenRefresh();
+    void databasePasswordFromSettings_data();
+    void databasePasswordFromSettings();
+
+private:
+    void start(const QString& programDir, const QProcessEnvironment& environment = {});
+    QStringList windows() const;
+    QString waitForWindow(bool dialog);
+    void expectNoDialogFor(int milliseconds);
+    QString dialogText(const QString& dialog);
+    void clickAt(const QString& window, QPoint point, int button = 1);
+    QString copiedEntry(const QString& window);
+    QString installProgram(const QString& dir);
+
+    QTemporaryDir fixtureDir_;
+    QTemporaryDir configHome_;
+    TClickPoints points_;
+    QProcess zelto_;
+};
+
+void TestZeltoEndToEnd::initTestCase() {
+    // The accessibility bus must be up before Zelto starts for Zelto to join it.
+    run("gdbus", {"call", "--session", "--dest", "org.a11y.Bus", "--object-path",
+                  "/org/a11y/bus", "--method", "org.a11y.Bus.GetAddress"});
+    Fixture::MakeDictionary(fixtureDir_.path(), Fixture::SmallTsv());
+    points_ = clickPoints(fixtureDir_.path());
+}
+
+void TestZeltoEndToEnd::cleanup() {
+    if (zelto_.state() != QProcess::NotRunning) {
+        zelto_.kill();
+        zelto_.waitForFinished();
+    }
+}
+
+QString TestZeltoEndToEnd::installProgram(const QString& dir) {
+    const QString program = QDir(dir).filePath("zelto");
+    QFile::copy(ZELTO_BIN_DIR "/zelto", program);
+    return program;
+}
+
+void TestZeltoEndToEnd::start(const QString& programDir, const QProcessEnvironment& environment) {
+    static QTemporaryDir elsewhere;
+    QProcessEnvironment env = environment.isEmpty() ? QProcessEnvironment::systemEnvironment()
+                                                    : environment;
+    if (!env.contains("XDG_CONFIG_HOME")) env.insert("XDG_CONFIG_HOME", configHome_.path());
+    env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    zelto_.setProcessEnvironment(env);
+    zelto_.setWorkingDirectory(elsewhere.path());
+    zelto_.start(QDir(programDir).filePath("zelto"), {});
+    QVERIFY(zelto_.waitForStarted());
+}
+
+QStringList TestZeltoEndToEnd::windows() const {
+    return run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(zelto_.processId()),
+                           "--name", "^Zelto$"})
+        .split('\n', Qt::SkipEmptyParts);
+}
+
+QString TestZeltoEndToEnd::waitForWindow(bool dialog) {
+    for (int i = 0; i < 200; ++i) {
+        for (const QString& window : windows())
+            if (isDialog(window) == dialog) return window;
+        QTest::qWait(50);
+    }
+    return {};
+}
+
+void TestZeltoEndToEnd::expectNoDialogFor(int milliseconds) {
+    for (int waited = 0; waited < milliseconds; waited += 100) {
+        for (const QString& window : windows()) QVERIFY2(!isDialog(window), "unexpected box");
+        QTest::qWait(100);
+    }
+}
+
+QString TestZeltoEndToEnd::dialogText(const QString& dialog) {
+    run("xdotool", {"windowactivate", "--sync", dialog});
+    for (int i = 0; i < 100; ++i) {
+        const QString text = run("/usr/bin/python3", {ZELTO_TEST_DIR "/dialog_text.py",
+                                                     QString::number(zelto_.processId())});
+        if (!text.isEmpty()) return text;
+        QTest::qWait(50);
+    }
+    return {};
+}
+
+void TestZeltoEndToEnd::clickAt(const QString& window, QPoint point, int button) {
+    run("xdotool", {"mousemove", "--window", window, QString::number(point.x()),
+                    QString::number(point.y()), "click", QString::number(button)});
+}
+
+// "Kopyala" from the list's menu on the first row.
+QString TestZeltoEndToEnd::copiedEntry(const QString& window) {
+    run("xclip", {"-selection", "clipboard", "-i", "/dev/null"});
+    clickAt(window, points_.firstRow, 3);
+    QTest::qWait(300);
+    run("xdotool", {"key", "Down", "Return"});
+    for (int i = 0; i < 100; ++i) {
+        const QString text = run("xclip", {"-selection", "clipboard", "-o"});
+        if (!text.isEmpty()) return text;
+        QTest::qWait(50);
+    }
+    return {};
+}
+
+void TestZeltoEndToEnd::findsDictionaryBesideItFromAnotherDirectory() {
+    QTemporaryDir programDir;
+    installProgram(programDir.path());
+    QFile::copy(fixtureDir_.filePath("Zelto.Mdb"), programDir.filePath("Zelto.Mdb"));
+    start(programDir.path());
+    const QString window = waitForWindow(false);
+    QVERIFY(!window.isEmpty());
+    expectNoDialogFor(1000);
+    QCOMPARE(copiedEntry(window), "abdest\nnamaz öncesi yıkanma");
+
+    QVERIFY(run("xdotool", {"getwindowgeometry", window}).contains("Geometry: 544x320"));
+    // No maximize button, and a title bar double-click does not maximize either.
+    const QStringList motif = xprop(window, "_MOTIF_WM_HINTS").section('=', 1).split(',');
+    QCOMPARE(motif.size(), 5);
+    QCOMPARE(motif[2].trimmed().toUInt(nullptr, 16) & 0x40, 0u);
+    const QString geometry = run("xdotool", {"getwindowgeometry", window});
+    const QString position = geometry.section("Position: ", 1).section(' ', 0, 0);
+    const int x = position.section(',', 0, 0).toInt(), y = position.section(',', 1).toInt();
+    run("xdotool", {"mousemove", QString::number(x + 200), QString::number(y - 8), "click",
+                    "--repeat", "2", "--delay", "80", "1"});
+    QTest::qWait(800);
+    QVERIFY(!xprop(window, "_NET_WM_STATE").contains("MAXIMIZED"));
+    QVERIFY(run("xdotool", {"getwindowgeometry", window}).contains("Geometry: 544x320"));
+}
+
+void TestZeltoEndToEnd::missingDictionaryThenErrorReportThenRefresh() {
+    QTemporaryDir programDir;
+    installProgram(programDir.path());
+    start(programDir.path());
+
+    const QString box = waitForWindow(true);
+    QVERIFY(!box.isEmpty());
+    QCOMPARE(windows().size(), 1);  // the box comes before the window is shown
+    QVERIFY(dialogText(box).contains(TFrmZelto::kDictionaryMissing));
+    run("xdotool", {"key", "Return"});
+    const QString window = waitForWindow(false);
+    QVERIFY(!window.isEmpty());
+    expectNoDialogFor(1000);
+
+    // All buttons enabled, each raising the closed-table error through the error report.
+    for (const QPoint button : {points_.first, points_.last}) {
+        clickAt(window, button);
+        const QString error = waitForWindow(true);
+        QVERIFY(!error.isEmpty());
+        QVERIFY(dialogText(error).split('\n').contains(
+            "dbdata: Cannot perform this operation on a closed dataset."));
+        run("xdotool", {"key", "Return"});
+        QTRY_VERIFY(!windows().contains(error));
+    }
+
+    // "Güncelle" while still missing: the message again.
+    clickAt(window, points_.refresh);
+    const QString again = waitForWindow(true);
+    QVERIFY(!again.isEmpty());
+    QVERIFY(dialogText(again).contains(TFrmZelto::kDictionaryMissing));
+    run("xdotool", {"key", "Return"});
+    QTRY_VERIFY(!windows().contains(again));
+
+    // Put in place, "Güncelle" opens it.
+    QFile::copy(fixtureDir_.filePath("Zelto.Mdb"), programDir.filePath("Zelto.Mdb"));
+    clickAt(window, points_.refresh);
+    expectNoDialogFor(1000);
+    QCOMPARE(copiedEntry(window), "abdest\nnamaz öncesi yıkanma");
+    QCOMPARE(zelto_.state(), QProcess::Running);
+}
+
+void TestZeltoEndToEnd::databasePasswordFromSettings_data() {
+    QTest::addColumn<QString>("userSetting");
+    QTest::addColumn<QString>("systemSetting");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("user setting") << "sifreli" << "" << true;
+    QTest::newRow("system-wide fallback") << "" << "sifreli" << true;
+    QTest::newRow("user setting wins") << "sifreli" << "yanlis" << true;
+    QTest::newRow("wrong password") << "yanlisx" << "" << false;
+    QTest::newRow("no setting") << "" << "" << false;
+}
+
+void TestZeltoEndToEnd::databasePasswordFromSettings() {
+    QFETCH(QString, userSetting);
+    QFETCH(QString, systemSetting);
+    QFETCH(bool, opens);
+    QTemporaryDir programDir, userConfig, systemConfig;
+    installProgram(programDir.path());
+    Fixture::MakeDictionary(programDir.path(), Fixture::SmallTsv(), "sifreli");
+    const auto writeSetting = [](const QString& configDir, const QString& password) {
+        if (password.isEmpty()) return;
+        QDir(configDir).mkpath("Zelto");
+        QFile conf(QDir(configDir).filePath("Zelto/Zelto.conf"));
+        conf.open(QIODevice::WriteOnly);
+        conf.write("[General]\nDatabasePassword=" + password.toUtf8() + "\n");
+    };
+    writeSetting(userConfig.path(), userSetting);
+    writeSetting(systemConfig.path(), systemSetting);
+    const auto snapshot = [&] {
+        return run("sh", {"-c", "cd " + userConfig.path() + " && find . -type f | sort | "
+                                "xargs -r md5sum"});
+    };
+    const QString before = snapshot();
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", userConfig.path());
+    env.insert("XDG_CONFIG_DIRS", systemConfig.path());
+    start(programDir.path(), env);
+    if (opens) {
+        const QString window = waitForWindow(false);
+        QVERIFY(!window.isEmpty());
+        expectNoDialogFor(500);
+        QCOMPARE(copiedEntry(window), "abdest\nnamaz öncesi yıkanma");
+    } else {
+        const QString box = waitForWindow(true);
+        QVERIFY(!box.isEmpty());
+        QVERIFY(dialogText(box).contains(TFrmZelto::kDictionaryMissing));
+        run("xdotool", {"key", "Return"});
+        QVERIFY(!waitForWindow(false).isEmpty());
+    }
+    zelto_.terminate();
+    zelto_.waitForFinished();
+    QCOMPARE(snapshot(), before);  // Zelto never writes its settings
+}
+
+QTEST_MAIN(TestZeltoEndToEnd)
+#include "test_zelto_e2e.moc"
