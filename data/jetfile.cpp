@@ -19,6 +19,11 @@ constexpr quint8 kDataPage = 0x01;
 constexpr quint8 kTableDefinitionPage = 0x02;
 constexpr int kRowsPerPageLimit = 256;
 constexpr int kMemoHeaderSize = MDB_MEMO_OVERHEAD;
+constexpr quint32 kCatalogPage = 2;
+// Usage maps: a type byte, then a start page and a bitmap, or a list of bitmap pages.
+constexpr unsigned char kInlineMap = 0;
+constexpr unsigned char kPageListMap = 1;
+constexpr size_t kMinimumMapSize = 5;
 
 [[noreturn]] void damaged() { throw EZeltoError(QStringLiteral("The database file is damaged")); }
 
@@ -52,7 +57,6 @@ void checkMemoField(const MdbColumn* column, const unsigned char* page, int page
 // A usage map of the page-list kind names the pages holding its bitmaps; in a file cut short
 // some of them lie past the end.
 void checkUsageMap(const unsigned char* map, size_t size, qint64 pageCount) {
-    constexpr unsigned char kPageListMap = 1;
     if (!map || size == 0 || map[0] != kPageListMap) return;
     for (size_t at = 1; at + 4 <= size; at += 4)
         if (le32(map + at) >= pageCount) damaged();
@@ -104,6 +108,7 @@ TJetFile::TJetFile(const QString& path, const QString& password) : libmdb_(new T
         mdb_read_pg(mdb, 0) != pageSize_ || memcmp(mdb->pg_buf, page0.constData(), pageSize_) != 0)
         throw EZeltoError(QStringLiteral("The database file changed while being opened"));
 
+    checkTableDefinition(kCatalogPage);
     libmdb_->catalog = mdb_read_catalog(mdb, MDB_TABLE);
     if (!libmdb_->catalog) damaged();
 }
@@ -134,8 +139,7 @@ void TJetFile::openTable(const QString& name) {
         throw EZeltoError(
             QStringLiteral("The table '%1' does not exist in the database").arg(name));
 
-    readPage(found->table_pg);
-    if (mdb->pg_buf[0] != kTableDefinitionPage) damaged();
+    checkTableDefinition(found->table_pg);
     MdbTableDef* table = mdb_read_table(found);
     if (!table) damaged();
     libmdb_->table = table;
@@ -159,6 +163,27 @@ int TJetFile::columnIndex(const QString& name) const {
 }
 
 quint32 TJetFile::statedRowCount() const { return libmdb_->table->num_rows; }
+
+// libmdb follows a table definition's usage maps without looking at them; an empty or
+// unknown map would crash it.
+void TJetFile::checkTableDefinition(quint32 page) {
+    MdbHandle* mdb = libmdb_->mdb;
+    readPage(page);
+    if (mdb->pg_buf[0] != kTableDefinitionPage) damaged();
+    const quint32 maps[] = {le32(mdb->pg_buf + mdb->fmt->tab_usage_map_offset),
+                            le32(mdb->pg_buf + mdb->fmt->tab_free_map_offset)};
+    for (quint32 pointer : maps) {
+        if ((pointer >> 8) == 0 || (pointer >> 8) >= pageCount_) damaged();
+        void* mapPage = nullptr;
+        int start = 0;
+        size_t size = 0;
+        if (mdb_find_pg_row(mdb, int(pointer), &mapPage, &start, &size) != 0 ||
+            size < kMinimumMapSize || size > size_t(pageSize_ - start))
+            damaged();
+        const unsigned char type = static_cast<const unsigned char*>(mapPage)[start];
+        if (type != kInlineMap && type != kPageListMap) damaged();
+    }
+}
 
 void TJetFile::readPage(quint32 page) {
     if (page == 0 || page >= pageCount_ || mdb_read_pg(libmdb_->mdb, page) != pageSize_) damaged();

@@ -48,6 +48,7 @@ public:
 private:
     struct TLibmdb;
     void readPage(quint32 page);
+    void checkTableDefinition(quint32 page);
     QByteArray memoBytes(const unsigned char* field, int length);
     void decodeText(const unsigned char* bytes, int length, QString& out) const;
 

@@ -19,7 +19,7 @@ constexpr int kEntries = 300;
 std::vector<TTestEntry> sampleEntries() {
     std::vector<TTestEntry> entries;
     for (int i = 0; i < kEntries; ++i) {
-        const int length = i % 3 == 0 ? 20 : i % 3 == 1 ? 1500 : 9000;
+        const int length = i % 3 == 0 ? 20 : i % 3 == 1 ? 1500 : 5000;
         entries.push_back({QStringLiteral("sözcük%1").arg(i),
                            QString(length, QChar(u'a' + i % 26)) + QStringLiteral("ğ")});
     }
@@ -173,11 +173,17 @@ TEST_F(BadInputTest, DirectoriesAndUnreadableFilesFailToOpen) {
 }
 
 TEST_F(BadInputTest, DamagedStructureNeverGivesAPartialTable) {
-    // Header, row-count and pointer fields of every page, set to all-ones and to zero.
-    const int offsets[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 12, 13, 14, 15, 16, 17, 18,
-                           19, 20, 24, 40, 41, 43, 45, 47, 51, 55, 56, 59, 60, 63, 64, 68, 72};
+    // Header, row-count and pointer fields at the start of a page, and row bytes at its end.
+    const int offsets[] = {
+        0,  1,  2,         3,         4,         5,          6,          7,         8,  9,  10,
+        12, 13, 14,        15,        16,        17,         18,         19,        20, 24, 40,
+        41, 43, 45,        47,        51,        55,         56,         59,        60, 63, 64,
+        68, 72, kPage - 1, kPage - 2, kPage - 4, kPage - 12, kPage - 40, kPage - 68};
+    // Every page but the long-value pages after the first few, which all look alike.
     const int pages = int(good.size() / kPage);
+    int longValuePages = 0;
     for (int page = 1; page < pages; ++page) {
+        if (good.mid(page * kPage + 4, 4) == "LVAL" && ++longValuePages > 3) continue;
         for (int offset : offsets) {
             for (char value : {char(0xFF), char(0x00), char(0x7F)}) {
                 QByteArray bytes = good;
