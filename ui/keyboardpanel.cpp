@@ -48,22 +48,20 @@ void TdxStatusBarKeyboardStatePanel::UpdateState() {
 
 bool TdxStatusBarKeyboardStatePanel::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease: {
-            // A key event unhandled by its widget passes here again on its way to the parents.
+        case QEvent::KeyPress: {
+            // The server has toggled a lock's LED before the press reaches us. A key event
+            // unhandled by its widget passes here again on its way to the parents.
             const auto* key = static_cast<QKeyEvent*>(event);
-            if (event == lastKeyEvent_ && event->type() == lastKeyType_ &&
-                key->timestamp() == lastKeyTimestamp_)
-                break;
+            if (event == lastKeyEvent_ && key->timestamp() == lastKeyTimestamp_) break;
             lastKeyEvent_ = event;
-            lastKeyType_ = event->type();
             lastKeyTimestamp_ = key->timestamp();
-            if (event->type() == QEvent::KeyPress && key->key() == Qt::Key_Insert &&
-                !key->isAutoRepeat())
-                overwrite_ = !overwrite_;
+            if (key->key() == Qt::Key_Insert && !key->isAutoRepeat()) overwrite_ = !overwrite_;
             UpdateState();
             break;
         }
+        case QEvent::KeyRelease:
+            lastKeyEvent_ = nullptr;
+            break;
         case QEvent::WindowActivate:
             if (watched == window()) UpdateState();
             break;

@@ -9,7 +9,7 @@ class TKeyboardState;
 
 // The status bar's keyboard-state panel: CAPS, NUM, SCRL from the keyboard's LEDs and
 // INS/OVR from Zelto's own Insert toggle; a key that is off is drawn in the shadow colour.
-// It looks again at every key event and whenever the window becomes active.
+// It looks again at every key press and whenever the window becomes active.
 class TdxStatusBarKeyboardStatePanel : public QWidget {
     Q_OBJECT
 public:
@@ -33,6 +33,5 @@ private:
     QLabel* insert_;
     bool overwrite_ = false;
     const QEvent* lastKeyEvent_ = nullptr;
-    QEvent::Type lastKeyType_ = QEvent::None;
     quint64 lastKeyTimestamp_ = 0;
 };

@@ -1,0 +1,153 @@
+// zelto-bench-ui FILE: the window's speed on a dictionary file.
+//   keyup_to_paint_ms_p50/p95  a key release in the search box to the end of the repaint of
+//                              the list, header label and meaning box (2,000 typed prefixes)
+//   start_to_first_entry_ms    window construction to the first entry painted (median of 5)
+//   start_empty_ms             the same with the dictionary absent, less the time its message
+//                              box stays open (median of 5)
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QWindow>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "UntMain.h"
+#include "dbcontrols.h"
+#include "errorreport.h"
+#include "grid.h"
+#include "searchbox.h"
+#include "table.h"
+
+namespace {
+
+constexpr int kKeyUps = 2000;
+constexpr int kStarts = 5;
+
+double percentile(std::vector<double> values, double fraction) {
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(fraction * values.size()))];
+}
+
+// What the next update request does after the key release: one paint of the three views
+// and one flush to the display.
+void paintNow(TFrmZelto* window) {
+    QRegion region;
+    for (QWidget* view : {window->cxGrid1->viewport(), static_cast<QWidget*>(window->cxDBLabel1),
+                          window->cxDBMemo1->viewport()})
+        region += QRect(view->mapTo(window, QPoint(0, 0)), view->size());
+    window->repaint(region);
+}
+
+void waitExposed(QWidget* window) {
+    while (!window->windowHandle() || !window->windowHandle()->isExposed())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+}
+
+// Accepts the program's message box as soon as it shows and measures how long it was open.
+class TMessageBoxCloser : public QObject {
+public:
+    qint64 openNs = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* box = qobject_cast<QMessageBox*>(watched);
+        if (!box) return false;
+        if (event->type() == QEvent::Show) {
+            opened_.start();
+            QMetaObject::invokeMethod(box, &QDialog::accept, Qt::QueuedConnection);
+        } else if (event->type() == QEvent::Hide && opened_.isValid()) {
+            openNs += opened_.nsecsElapsed();
+            opened_.invalidate();
+        }
+        return false;
+    }
+
+private:
+    QElapsedTimer opened_;
+};
+
+double startMs(const QString& dir, TMessageBoxCloser& closer) {
+    closer.openNs = 0;
+    QElapsedTimer timer;
+    timer.start();
+    auto* window = new TFrmZelto(dir);
+    window->show();
+    waitExposed(window);
+    window->repaint();
+    const double ms = (timer.nsecsElapsed() - closer.openNs) / 1e6;
+    delete window;
+    QCoreApplication::processEvents();
+    return ms;
+}
+
+double medianStartMs(const QString& dir, TMessageBoxCloser& closer) {
+    std::vector<double> runs;
+    for (int i = 0; i < kStarts; ++i) runs.push_back(startMs(dir, closer));
+    return percentile(runs, 0.5);
+}
+
+// Prefixes as a user types them: the first letters of headwords spread over the table.
+std::vector<double> keyUpTimes(TFrmZelto* window) {
+    TJetTable* table = window->dbdata;
+    const int rows = table->RecordCount();
+    std::vector<double> times;
+    TdxBarEdit* box = window->EdtSearch;
+    for (int word = 0; rows > 0 && int(times.size()) < kKeyUps; ++word) {
+        const QString headword = table->headword(int((word * 7919LL) % rows));
+        window->FocusSearchBox();
+        for (int i = 0; i < std::min<int>(headword.size(), 6) && int(times.size()) < kKeyUps; ++i) {
+            const QString letter = headword.mid(i, 1);
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, letter);
+            QCoreApplication::sendEvent(box, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, letter);
+            QElapsedTimer timer;
+            timer.start();
+            QCoreApplication::sendEvent(box, &release);
+            paintNow(window);
+            times.push_back(timer.nsecsElapsed() / 1e6);
+        }
+    }
+    return times;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    TZeltoApplication application(argc, argv);
+    if (argc != 2 || !QFile::exists(argv[1])) {
+        std::fprintf(stderr, "usage: zelto-bench-ui FILE\n");
+        return 2;
+    }
+    QTemporaryDir withFile, empty;
+    QFile::link(QFileInfo(argv[1]).absoluteFilePath(), withFile.filePath("Zelto.Mdb"));
+    TMessageBoxCloser closer;
+    application.installEventFilter(&closer);
+
+    startMs(withFile.path(), closer);  // warms caches: fonts, the file's pages
+    const double full = medianStartMs(withFile.path(), closer);
+    const double none = medianStartMs(empty.path(), closer);
+
+    auto* window = new TFrmZelto(withFile.path());
+    window->show();
+    waitExposed(window);
+    window->activateWindow();
+    const std::vector<double> times = keyUpTimes(window);
+    delete window;
+
+    std::printf("entries: %d\n", [&] {
+        TFrmZelto probe(withFile.path());
+        return probe.dbdata->RecordCount();
+    }());
+    if (!times.empty()) {
+        std::printf("keyup_to_paint_ms_p50: %.3f\n", percentile(times, 0.5));
+        std::printf("keyup_to_paint_ms_p95: %.3f\n", percentile(times, 0.95));
+    }
+    std::printf("start_to_first_entry_ms: %.2f\n", full);
+    std::printf("start_empty_ms: %.2f\n", none);
+    return 0;
+}
