@@ -39,19 +39,15 @@ char32_t foldCodePoint(char32_t c) {
 
 // Position of a folded code point in the collation order.
 char32_t weight(char32_t c) {
-    if (c >= U'a' && c <= U'z') {
-        static const auto asciiWeights = [] {
-            std::array<char32_t, 26> w{};
-            for (char32_t k = 0; k < kLetterCount; ++k)
-                if (kAlphabet[k] < 0x80) w[kAlphabet[k] - U'a'] = kFirstLetterWeight + k;
-            return w;
-        }();
-        return asciiWeights[c - U'a'];
-    }
-    if (c < U'a') return c;
-    for (char32_t k = 0; k < kLetterCount; ++k)
-        if (kAlphabet[k] == c) return kFirstLetterWeight + k;
-    return c + kShiftAboveZ;
+    // Letters of the alphabet lie below U+0180; a table covers that range.
+    constexpr char32_t kTableEnd = 0x180;
+    static const auto weights = [] {
+        std::array<char32_t, kTableEnd> w{};
+        for (char32_t cp = 0; cp < kTableEnd; ++cp) w[cp] = cp < U'a' ? cp : cp + kShiftAboveZ;
+        for (char32_t k = 0; k < kLetterCount; ++k) w[kAlphabet[k]] = kFirstLetterWeight + k;
+        return w;
+    }();
+    return c < kTableEnd ? weights[c] : c + kShiftAboveZ;
 }
 
 // Code points of text, lone surrogates taken as they are.

@@ -201,7 +201,9 @@ void TJetFile::decodeText(const unsigned char* bytes, int length, QString& out) 
     }
     // UTF-16LE, or after FF FE the engine's compression: single bytes standing for
     // U+0000..U+00FF, a 00 byte switching to and from two-byte units.
-    out.reserve(length);
+    out.resize(length);
+    char16_t* units = reinterpret_cast<char16_t*>(out.data());
+    int n = 0;
     int i = 0;
     const bool switchable = length >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE;
     bool compressed = switchable;
@@ -211,15 +213,15 @@ void TJetFile::decodeText(const unsigned char* bytes, int length, QString& out) 
             compressed = !compressed;
             ++i;
         } else if (compressed) {
-            out += QChar(char16_t(bytes[i]));
-            ++i;
+            units[n++] = bytes[i++];
         } else if (i + 1 < length) {
-            out += QChar(char16_t(bytes[i] | bytes[i + 1] << 8));
+            units[n++] = char16_t(bytes[i] | bytes[i + 1] << 8);
             i += 2;
         } else {
             break;
         }
     }
+    out.resize(n);
 }
 
 void TJetFile::scanText(int column, const std::function<void(TRowLocation, QStringView)>& onRow) {

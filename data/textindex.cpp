@@ -61,25 +61,26 @@ void TTextIndex::finish() {
         return c != 0 ? c < 0 : a.row < b.row;
     });
 
-    std::string sortedKeys;
-    sortedKeys.reserve(keys_.size());
-    std::vector<quint32> sortedStart;
-    sortedStart.reserve(n + 1);
-    sortedStart.push_back(0);
+    std::string sortedKeys(keys_.size(), '\0');
+    std::vector<quint32> sortedStart(n + 1);
     rowAt_.resize(n);
+    quint32 at = 0;
     for (quint32 position = 0; position < n; ++position) {
-        rowAt_[position] = order[position].row;
-        sortedKeys += keyAt(order[position].row);
-        sortedStart.push_back(quint32(sortedKeys.size()));
+        const quint32 row = order[position].row;
+        const std::string_view key = keyAt(row);
+        rowAt_[position] = row;
+        sortedStart[position] = at;
+        std::memcpy(sortedKeys.data() + at, key.data(), key.size());
+        at += quint32(key.size());
     }
+    sortedStart[n] = at;
     keys_ = std::move(sortedKeys);
     keyStart_ = std::move(sortedStart);
     utf8_.shrink_to_fit();
 }
 
 std::string_view TTextIndex::keyAt(quint32 position) const {
-    return std::string_view(keys_).substr(keyStart_[position],
-                                          keyStart_[position + 1] - keyStart_[position]);
+    return {keys_.data() + keyStart_[position], keyStart_[position + 1] - keyStart_[position]};
 }
 
 QString TTextIndex::text(int row) const {
