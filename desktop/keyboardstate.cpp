@@ -38,8 +38,8 @@ public:
 }  // namespace
 
 std::unique_ptr<TKeyboardState> CreateKeyboardState() {
-    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
-                              : nullptr;
+    const auto* x11 =
+        qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (x11 && x11->display()) return std::make_unique<TX11KeyboardState>(x11->display());
     return std::make_unique<TUnknownKeyboardState>();
 }

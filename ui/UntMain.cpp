@@ -136,8 +136,8 @@ void TFrmZelto::createStyles() {
     cxStyle10 = style("cxStyle10", Qt::white, maroon);
     cxStyle11 = style("cxStyle11", dark, Qt::black);
 
-    auto* maple = new TcxGridTableViewStyleSheet(cxStyleRepository1,
-                                                 "GridTableViewStyleSheetMaple", "Maple");
+    auto* maple =
+        new TcxGridTableViewStyleSheet(cxStyleRepository1, "GridTableViewStyleSheetMaple", "Maple");
     maple->Content = cxStyle1;
     maple->ContentEven = cxStyle2;
     maple->ContentOdd = cxStyle3;
@@ -348,9 +348,8 @@ void TFrmZelto::createAboutPage() {
 
 void TFrmZelto::bindEvents() {
     const auto click = [this](QAction* button, void (TFrmZelto::*handler)(QObject*)) {
-        connect(button, &QAction::triggered, this, [this, button, handler] {
-            (this->*handler)(button);
-        });
+        connect(button, &QAction::triggered, this,
+                [this, button, handler] { (this->*handler)(button); });
     };
     click(BtnFirst, &TFrmZelto::BtnFirstClick);
     click(BtnPrev, &TFrmZelto::BtnPrevClick);
@@ -360,9 +359,8 @@ void TFrmZelto::bindEvents() {
     click(BtnAbout, &TFrmZelto::BtnAboutClick);
     click(dxBarButton3, &TFrmZelto::dxBarButton3Click);
     connect(BtnOK, &QPushButton::clicked, this, [this] { BtnOKClick(BtnOK); });
-    connect(EdtSearch, &TdxBarEdit::KeyUp, this, [this](QKeyEvent* key) {
-        EdtSearchKeyUp(EdtSearch, key->key(), key->modifiers());
-    });
+    connect(EdtSearch, &TdxBarEdit::KeyUp, this,
+            [this](QKeyEvent* key) { EdtSearchKeyUp(EdtSearch, key->key(), key->modifiers()); });
     connect(DataSource1, &TDataSource::DataChange, this,
             [this] { DataSource1DataChange(DataSource1); });
 

@@ -35,8 +35,8 @@ public:
         painter->setFont(look->Font);
         painter->setPen(look->TextColor);
         const QRect textRect = option.rect.adjusted(3, 0, -3, -1);
-        const QString text = painter->fontMetrics().elidedText(
-            index.data().toString(), Qt::ElideRight, textRect.width());
+        const QString text = painter->fontMetrics().elidedText(index.data().toString(),
+                                                               Qt::ElideRight, textRect.width());
         painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, text);
     }
 

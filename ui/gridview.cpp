@@ -14,8 +14,7 @@ TcxGridDBTableView::TcxGridDBTableView(QObject* owner, const QString& name)
 
 void TcxGridDBTableView::setDataSource(TDataSource* dataSource) {
     dataSource_ = dataSource;
-    connect(dataSource_, &TDataSource::DataChange, this,
-            &TcxGridDBTableView::dataSetDataChanged);
+    connect(dataSource_, &TDataSource::DataChange, this, &TcxGridDBTableView::dataSetDataChanged);
 }
 
 int TcxGridDBTableView::tableRowCount() const {

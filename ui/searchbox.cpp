@@ -22,9 +22,7 @@ TdxBarEdit::TdxBarEdit(QWidget* parent, const QString& name) : QLineEdit(parent)
     setContextMenuPolicy(Qt::NoContextMenu);
 }
 
-QString TdxBarEdit::CurrentText() const {
-    return editing_ ? text().left(kMaxTextLength) : stored_;
-}
+QString TdxBarEdit::CurrentText() const { return editing_ ? text().left(kMaxTextLength) : stored_; }
 
 void TdxBarEdit::setStoredText(const QString& text) {
     stored_ = text;

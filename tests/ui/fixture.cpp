@@ -20,7 +20,8 @@ void MakeDictionary(const QString& dir, const QStringList& tsvLines, const QStri
     maker.write((password + '\n').toUtf8());
     maker.closeWriteChannel();
     if (!maker.waitForFinished(30000) || maker.exitCode() != 0)
-        throw std::runtime_error("zelto-mkdict failed: " + maker.readAllStandardError().toStdString());
+        throw std::runtime_error("zelto-mkdict failed: " +
+                                 maker.readAllStandardError().toStdString());
 }
 
 QStringList SmallTsv() {

@@ -7,8 +7,7 @@
 namespace Fixture {
 
 // Writes dir/Zelto.Mdb from the TSV lines (headword TAB meaning); empty password unless given.
-void MakeDictionary(const QString& dir, const QStringList& tsvLines,
-                    const QString& password = {});
+void MakeDictionary(const QString& dir, const QStringList& tsvLines, const QString& password = {});
 // The small dictionary in fixtures/small.tsv, in its file order.
 QStringList SmallTsv();
 // build*/screenshots, created when missing.

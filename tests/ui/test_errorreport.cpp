@@ -16,13 +16,13 @@ TEST_P(ErrorReportText, AddsFullStopAfterCharactersAboveIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Messages, ErrorReportText,
-    testing::Values(
-        ErrorReportCase{"dbdata: Cannot perform this operation on a closed dataset",
-                        "dbdata: Cannot perform this operation on a closed dataset."},
-        ErrorReportCase{"Couldn't attach threads", "Couldn't attach threads."},
-        ErrorReportCase{"Yerel kaynak değil", "Yerel kaynak değil."},
-        ErrorReportCase{"Ekran metni yakalanamadı", "Ekran metni yakalanamadı."},
-        ErrorReportCase{"Version 4", "Version 4."}, ErrorReportCase{"/", "/."},
-        ErrorReportCase{"Done.", "Done."}, ErrorReportCase{"What!", "What!"},
-        ErrorReportCase{"(x)", "(x)"}, ErrorReportCase{"a-", "a-"},
-        ErrorReportCase{"trailing blank ", "trailing blank "}, ErrorReportCase{"", ""}));
+    testing::Values(ErrorReportCase{"dbdata: Cannot perform this operation on a closed dataset",
+                                    "dbdata: Cannot perform this operation on a closed dataset."},
+                    ErrorReportCase{"Couldn't attach threads", "Couldn't attach threads."},
+                    ErrorReportCase{"Yerel kaynak değil", "Yerel kaynak değil."},
+                    ErrorReportCase{"Ekran metni yakalanamadı", "Ekran metni yakalanamadı."},
+                    ErrorReportCase{"Version 4", "Version 4."}, ErrorReportCase{"/", "/."},
+                    ErrorReportCase{"Done.", "Done."}, ErrorReportCase{"What!", "What!"},
+                    ErrorReportCase{"(x)", "(x)"}, ErrorReportCase{"a-", "a-"},
+                    ErrorReportCase{"trailing blank ", "trailing blank "},
+                    ErrorReportCase{"", ""}));

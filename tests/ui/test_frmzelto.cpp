@@ -15,13 +15,13 @@
 
 #include "UntMain.h"
 #include "barmanager.h"
+#include "dbcontrols.h"
 #include "fixture.h"
 #include "grid.h"
 #include "hyperlinkedit.h"
 #include "keyboardpanel.h"
 #include "pagecontrol.h"
 #include "searchbox.h"
-#include "dbcontrols.h"
 #include "table.h"
 
 namespace {
@@ -132,14 +132,14 @@ void TestFrmZelto::buttonStates_data() {
         << QStringList{"last", "prior", "next"} << "11111" << int(zaman);
     QTest::newRow("Sonraki on the last")
         << QStringList{"last", "prior", "next", "next"} << "11001" << int(zaman);
-    QTest::newRow("Önceki arriving on the first") << QStringList{"next", "prior"} << "11111"
-                                                  << int(abdest);
+    QTest::newRow("Önceki arriving on the first")
+        << QStringList{"next", "prior"} << "11111" << int(abdest);
     QTest::newRow("Önceki on the first")
         << QStringList{"next", "prior", "prior"} << "00111" << int(abdest);
     QTest::newRow("move in the middle") << QStringList{"next", "next"} << "11111" << int(kitap);
     QTest::newRow("search") << QStringList{"type:kel"} << "11111" << int(kel);
-    QTest::newRow("search landing on the first") << QStringList{"type:abd"} << "11111"
-                                                 << int(abdest);
+    QTest::newRow("search landing on the first")
+        << QStringList{"type:abd"} << "11111" << int(abdest);
     QTest::newRow("Önceki after a search on the first")
         << QStringList{"type:abd", "prior"} << "00111" << int(abdest);
     QTest::newRow("Güncelle") << QStringList{"last", "refresh"} << "00111" << int(abdest);
@@ -265,8 +265,8 @@ void TestFrmZelto::listFollowsCursorAndMovesIt() {
     QCOMPARE(buttons(), "11111");
 
     const QList<std::tuple<Qt::Key, Row, QString>> keys{
-        {Qt::Key_Up, acaba, "11111"},  {Qt::Key_Up, abdest, "11111"},
-        {Qt::Key_Up, abdest, "00111"}, {Qt::Key_End, zaman, "11001"},
+        {Qt::Key_Up, acaba, "11111"},    {Qt::Key_Up, abdest, "11111"},
+        {Qt::Key_Up, abdest, "00111"},   {Qt::Key_End, zaman, "11001"},
         {Qt::Key_Up, istanbul, "11111"}, {Qt::Key_Home, abdest, "00111"},
         {Qt::Key_Down, acaba, "11111"}};
     for (const auto& [key, expected, states] : keys) {
@@ -430,10 +430,14 @@ void TestFrmZelto::keyboardStatePanel() {
 void TestFrmZelto::mailLinkTarget_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("target");
-    QTest::newRow("address") << "  zelto@example.org " << "mailto:zelto@example.org";
-    QTest::newRow("already mailto") << "mailto:a@b.org" << "mailto:a@b.org";
-    QTest::newRow("empty") << "   " << "";
-    QTest::newRow("another scheme stays mail") << "http://x.org" << "mailto:http://x.org";
+    QTest::newRow("address") << "  zelto@example.org "
+                             << "mailto:zelto@example.org";
+    QTest::newRow("already mailto") << "mailto:a@b.org"
+                                    << "mailto:a@b.org";
+    QTest::newRow("empty") << "   "
+                           << "";
+    QTest::newRow("another scheme stays mail") << "http://x.org"
+                                               << "mailto:http://x.org";
 }
 
 void TestFrmZelto::mailLinkTarget() {

@@ -60,6 +60,8 @@ private slots:
 
     void findsDictionaryBesideItFromAnotherDirectory();
     void missingDictionaryThenErrorReportThenRefresh();
+    void damagedDictionaryGivesTheMessage_data();
+    void damagedDictionaryGivesTheMessage();
     void databasePasswordFromSettings_data();
     void databasePasswordFromSettings();
 
@@ -81,8 +83,8 @@ private:
 
 void TestZeltoEndToEnd::initTestCase() {
     // The accessibility bus must be up before Zelto starts for Zelto to join it.
-    run("gdbus", {"call", "--session", "--dest", "org.a11y.Bus", "--object-path",
-                  "/org/a11y/bus", "--method", "org.a11y.Bus.GetAddress"});
+    run("gdbus", {"call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus",
+                  "--method", "org.a11y.Bus.GetAddress"});
     Fixture::MakeDictionary(fixtureDir_.path(), Fixture::SmallTsv());
     points_ = clickPoints(fixtureDir_.path());
 }
@@ -102,8 +104,8 @@ QString TestZeltoEndToEnd::installProgram(const QString& dir) {
 
 void TestZeltoEndToEnd::start(const QString& programDir, const QProcessEnvironment& environment) {
     static QTemporaryDir elsewhere;
-    QProcessEnvironment env = environment.isEmpty() ? QProcessEnvironment::systemEnvironment()
-                                                    : environment;
+    QProcessEnvironment env =
+        environment.isEmpty() ? QProcessEnvironment::systemEnvironment() : environment;
     if (!env.contains("XDG_CONFIG_HOME")) env.insert("XDG_CONFIG_HOME", configHome_.path());
     env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     zelto_.setProcessEnvironment(env);
@@ -138,7 +140,7 @@ QString TestZeltoEndToEnd::dialogText(const QString& dialog) {
     run("xdotool", {"windowactivate", "--sync", dialog});
     for (int i = 0; i < 100; ++i) {
         const QString text = run("/usr/bin/python3", {ZELTO_TEST_DIR "/dialog_text.py",
-                                                     QString::number(zelto_.processId())});
+                                                      QString::number(zelto_.processId())});
         if (!text.isEmpty()) return text;
         QTest::qWait(50);
     }
@@ -230,15 +232,54 @@ void TestZeltoEndToEnd::missingDictionaryThenErrorReportThenRefresh() {
     QCOMPARE(zelto_.state(), QProcess::Running);
 }
 
+void TestZeltoEndToEnd::damagedDictionaryGivesTheMessage_data() {
+    QTest::addColumn<QByteArray>("content");
+    QFile good(fixtureDir_.filePath("Zelto.Mdb"));
+    QVERIFY(good.open(QIODevice::ReadOnly));
+    const QByteArray file = good.readAll();
+    QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("not a database") << QByteArray(8192, 'x');
+    QTest::newRow("truncated") << file.left(5000);
+    QByteArray scrambled = file;
+    for (qsizetype i = 4096; i < scrambled.size(); i += 7) scrambled[i] = char(i * 31);
+    QTest::newRow("pages scrambled") << scrambled;
+}
+
+void TestZeltoEndToEnd::damagedDictionaryGivesTheMessage() {
+    QFETCH(QByteArray, content);
+    QTemporaryDir programDir;
+    installProgram(programDir.path());
+    QFile damaged(programDir.filePath("Zelto.Mdb"));
+    QVERIFY(damaged.open(QIODevice::WriteOnly));
+    damaged.write(content);
+    damaged.close();
+    start(programDir.path());
+    const QString box = waitForWindow(true);
+    QVERIFY(!box.isEmpty());
+    QVERIFY(dialogText(box).contains(TFrmZelto::kDictionaryMissing));
+    run("xdotool", {"key", "Return"});
+    QVERIFY(!waitForWindow(false).isEmpty());
+    expectNoDialogFor(500);
+    QCOMPARE(zelto_.state(), QProcess::Running);
+    QFile after(damaged.fileName());
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), content);  // never written
+}
+
 void TestZeltoEndToEnd::databasePasswordFromSettings_data() {
     QTest::addColumn<QString>("userSetting");
     QTest::addColumn<QString>("systemSetting");
     QTest::addColumn<bool>("opens");
-    QTest::newRow("user setting") << "sifreli" << "" << true;
-    QTest::newRow("system-wide fallback") << "" << "sifreli" << true;
-    QTest::newRow("user setting wins") << "sifreli" << "yanlis" << true;
-    QTest::newRow("wrong password") << "yanlisx" << "" << false;
-    QTest::newRow("no setting") << "" << "" << false;
+    QTest::newRow("user setting") << "sifreli"
+                                  << "" << true;
+    QTest::newRow("system-wide fallback") << ""
+                                          << "sifreli" << true;
+    QTest::newRow("user setting wins") << "sifreli"
+                                       << "yanlis" << true;
+    QTest::newRow("wrong password") << "yanlisx"
+                                    << "" << false;
+    QTest::newRow("no setting") << ""
+                                << "" << false;
 }
 
 void TestZeltoEndToEnd::databasePasswordFromSettings() {
@@ -258,8 +299,9 @@ void TestZeltoEndToEnd::databasePasswordFromSettings() {
     writeSetting(userConfig.path(), userSetting);
     writeSetting(systemConfig.path(), systemSetting);
     const auto snapshot = [&] {
-        return run("sh", {"-c", "cd " + userConfig.path() + " && find . -type f | sort | "
-                                "xargs -r md5sum"});
+        return run("sh", {"-c", "cd " + userConfig.path() +
+                                    " && find . -type f | sort | "
+                                    "xargs -r md5sum"});
     };
     const QString before = snapshot();
 
