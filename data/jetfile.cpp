@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <utility>
 
 #include "error.h"
 
@@ -140,6 +141,8 @@ void TJetFile::openTable(const QString& name) {
             QStringLiteral("The table '%1' does not exist in the database").arg(name));
 
     checkTableDefinition(found->table_pg);
+    columns_.clear();
+    if (libmdb_->table) mdb_free_tabledef(std::exchange(libmdb_->table, nullptr));
     MdbTableDef* table = mdb_read_table(found);
     if (!table) damaged();
     libmdb_->table = table;
@@ -149,7 +152,6 @@ void TJetFile::openTable(const QString& name) {
     checkUsageMap(table->usage_map, table->map_sz, pageCount_);
     checkUsageMap(table->free_usage_map, table->freemap_sz, pageCount_);
 
-    columns_.clear();
     for (unsigned i = 0; i < table->num_cols; ++i) {
         auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
         columns_.push_back({QString::fromUtf8(col->name), col->col_type == MDB_TEXT});
