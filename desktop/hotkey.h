@@ -19,6 +19,10 @@ signals:
     // On the release of the combination's key: acting on the press would find the
     // foreign application still without focus while the key is grabbed.
     void activated(int id);
+    // Where the desktop answers later (the Wayland portal), registerHotkey's true means
+    // "asked"; this comes once if the desktop then refuses or cannot be reached. Show the
+    // same message as for false.
+    void registrationFailed(int id);
 };
 
 // The implementation that fits the running session.

@@ -1,0 +1,221 @@
+#include "portalhotkey.h"
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QKeySequence>
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kDesktopPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
+const QString kRequestInterface = QStringLiteral("org.freedesktop.portal.Request");
+const QString kSessionToken = QStringLiteral("zelto");
+const QString kShortcutId = QStringLiteral("lookup");
+const QString kShortcutDescription = QStringLiteral("Odaktaki metni Zelto'da ara");
+
+// The portal starts on demand (backend and all) within a second; past this it is not coming.
+constexpr int kCallTimeoutMs = 10000;
+
+struct TPortalShortcut {
+    QString id;
+    QVariantMap properties;
+};
+using TPortalShortcuts = QList<TPortalShortcut>;
+
+QDBusArgument& operator<<(QDBusArgument& argument, const TPortalShortcut& shortcut) {
+    argument.beginStructure();
+    argument << shortcut.id << shortcut.properties;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, TPortalShortcut& shortcut) {
+    argument.beginStructure();
+    argument >> shortcut.id >> shortcut.properties;
+    argument.endStructure();
+    return argument;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(TPortalShortcut)
+Q_DECLARE_METATYPE(TPortalShortcuts)
+
+namespace {
+
+TPortalShortcuts shortcutsFor(const QString& trigger) {
+    return {{kShortcutId,
+             {{QStringLiteral("description"), kShortcutDescription},
+              {QStringLiteral("preferred_trigger"), trigger}}}};
+}
+
+// The trigger the desktop settled on for our shortcut; empty when it gave none (the key
+// belongs to something else) or left the shortcut out.
+QString boundTrigger(const QVariantMap& results) {
+    const QVariant list = results.value(QStringLiteral("shortcuts"));
+    if (!list.canConvert<QDBusArgument>()) return {};
+    for (const TPortalShortcut& shortcut : qdbus_cast<TPortalShortcuts>(list))
+        if (shortcut.id == kShortcutId)
+            return shortcut.properties.value(QStringLiteral("trigger_description")).toString();
+    return {};
+}
+
+// Some portals give the session handle as a string, others as an object path.
+QString pathOf(const QVariant& value) {
+    if (value.metaType() == QMetaType::fromType<QDBusObjectPath>())
+        return value.value<QDBusObjectPath>().path();
+    return value.toString();
+}
+
+}  // namespace
+
+TPortalHotkey::TPortalHotkey(QDBusConnection bus) : bus_(std::move(bus)) {
+    qDBusRegisterMetaType<TPortalShortcut>();
+    qDBusRegisterMetaType<TPortalShortcuts>();
+}
+
+TPortalHotkey::~TPortalHotkey() {
+    // Past the application's end the bus is gone, and the portal drops the session of a
+    // client that left.
+    if (QCoreApplication::instance()) closeSession();
+}
+
+QString TPortalHotkey::triggerOf(QKeyCombination combination) {
+    QStringList parts;
+    const Qt::KeyboardModifiers modifiers = combination.keyboardModifiers();
+    if (modifiers & Qt::ControlModifier) parts << QStringLiteral("CTRL");
+    if (modifiers & Qt::AltModifier) parts << QStringLiteral("ALT");
+    if (modifiers & Qt::ShiftModifier) parts << QStringLiteral("SHIFT");
+    if (modifiers & Qt::MetaModifier) parts << QStringLiteral("LOGO");
+    const QString key = QKeySequence(combination.key()).toString(QKeySequence::PortableText);
+    if (key.isEmpty()) return {};
+    parts << key;
+    return parts.join('+');
+}
+
+bool TPortalHotkey::registerHotkey(int id, QKeyCombination combination) {
+    if (!bus_.isConnected() || (id_ && *id_ != id)) return false;
+    const QString trigger = triggerOf(combination);
+    if (trigger.isEmpty()) return false;
+    id_ = id;
+    trigger_ = trigger;
+    if (!session_.isEmpty())
+        bindShortcuts();
+    else if (requestPath_.isEmpty())
+        createSession();
+    // else the session on its way binds the new trigger when it arrives
+    return true;
+}
+
+void TPortalHotkey::unregisterHotkey(int id) {
+    if (id_ != id) return;
+    closeSession();
+    id_.reset();
+}
+
+void TPortalHotkey::createSession() {
+    // KDE Plasma 5.27 takes the shortcuts only from this non-standard option; the
+    // standard BindShortcuts list follows for the other desktops.
+    request(QStringLiteral("CreateSession"), {},
+            {{QStringLiteral("session_handle_token"), kSessionToken},
+             {QStringLiteral("shortcuts"), QVariant::fromValue(shortcutsFor(trigger_))}},
+            SLOT(onSessionResponse(uint, QVariantMap)));
+}
+
+void TPortalHotkey::bindShortcuts() {
+    request(QStringLiteral("BindShortcuts"),
+            {QVariant::fromValue(QDBusObjectPath(session_)),
+             QVariant::fromValue(shortcutsFor(trigger_)), QString()},
+            {}, SLOT(onBindResponse(uint, QVariantMap)));
+}
+
+void TPortalHotkey::request(const QString& method, const QList<QVariant>& arguments,
+                            QVariantMap options, const char* responseSlot) {
+    stopListening();
+    const QString token = QStringLiteral("zelto%1").arg(++requests_);
+    const QString sender = bus_.baseService().mid(1).replace('.', '_');
+    requestPath_ = QStringLiteral("%1/request/%2/%3").arg(kDesktopPath, sender, token);
+    responseSlot_ = responseSlot;
+    bus_.connect(kService, requestPath_, kRequestInterface, QStringLiteral("Response"), this,
+                 responseSlot_);
+    options.insert(QStringLiteral("handle_token"), token);
+
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kDesktopPath, kInterface, method);
+    call.setArguments(QList<QVariant>(arguments) << options);
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, kCallTimeoutMs), this);
+    const uint asked = requests_;
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, asked](QDBusPendingCallWatcher* finished) {
+                finished->deleteLater();
+                if (asked != requests_ || requestPath_.isEmpty()) return;  // superseded
+                const QDBusPendingReply<QDBusObjectPath> reply = *finished;
+                if (reply.isError()) return fail();
+                // Portals older than the handle_token convention choose the path themselves.
+                const QString path = reply.value().path();
+                if (path != requestPath_) {
+                    const char* slot = responseSlot_;
+                    stopListening();
+                    requestPath_ = path;
+                    responseSlot_ = slot;
+                    bus_.connect(kService, requestPath_, kRequestInterface,
+                                 QStringLiteral("Response"), this, responseSlot_);
+                }
+            });
+}
+
+void TPortalHotkey::stopListening() {
+    if (requestPath_.isEmpty()) return;
+    bus_.disconnect(kService, requestPath_, kRequestInterface, QStringLiteral("Response"), this,
+                    responseSlot_);
+    requestPath_.clear();
+    responseSlot_ = nullptr;
+}
+
+void TPortalHotkey::onSessionResponse(uint response, const QVariantMap& results) {
+    stopListening();
+    session_ = pathOf(results.value(QStringLiteral("session_handle")));
+    if (response != 0 || session_.isEmpty()) return fail();
+    bus_.connect(kService, kDesktopPath, kInterface, QStringLiteral("Activated"), this,
+                 SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+    bindShortcuts();
+}
+
+void TPortalHotkey::onBindResponse(uint response, const QVariantMap& results) {
+    stopListening();
+    if (response != 0 || boundTrigger(results).isEmpty()) fail();
+}
+
+void TPortalHotkey::onActivated(const QDBusObjectPath& session, const QString& shortcut, qulonglong,
+                                const QVariantMap& options) {
+    if (!id_ || session.path() != session_ || shortcut != kShortcutId) return;
+    // Qt's Wayland client spends this token on the window's next activation request, which
+    // lets a strict compositor hand the focus over (portals from 1.21 send one).
+    const QString token = options.value(QStringLiteral("activation_token")).toString();
+    if (!token.isEmpty()) qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
+    emit activated(*id_);
+}
+
+void TPortalHotkey::fail() {
+    if (!id_) return;
+    const int id = *id_;
+    closeSession();
+    id_.reset();
+    emit registrationFailed(id);
+}
+
+void TPortalHotkey::closeSession() {
+    stopListening();
+    ++requests_;  // answers still on their way belong to nothing now
+    if (session_.isEmpty()) return;
+    bus_.disconnect(kService, kDesktopPath, kInterface, QStringLiteral("Activated"), this,
+                    SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+    bus_.send(QDBusMessage::createMethodCall(kService, session_,
+                                             QStringLiteral("org.freedesktop.portal.Session"),
+                                             QStringLiteral("Close")));
+    session_.clear();
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusObjectPath>
+#include <QString>
+#include <QVariantMap>
+#include <optional>
+
+#include "hotkey.h"
+
+class QDBusPendingCallWatcher;
+
+// A global key through the desktop portal's GlobalShortcuts interface, for Wayland sessions
+// where no client can grab keys. One shortcut, "lookup", in a session with a fixed token so
+// the desktop's shortcut settings keep one entry for Zelto across runs; the desktop has the
+// last word on the key. Every exchange is asynchronous: registerHotkey only asks, and a
+// refusal arrives later as registrationFailed.
+class TPortalHotkey : public THotkey {
+    Q_OBJECT
+public:
+    explicit TPortalHotkey(QDBusConnection bus = QDBusConnection::sessionBus());
+    ~TPortalHotkey() override;
+
+    // False at once without a session bus, or for a second id: the one shortcut is taken.
+    bool registerHotkey(int id, QKeyCombination combination) override;
+    void unregisterHotkey(int id) override;
+
+    // The portal's name for a combination: "ALT+SHIFT+F9".
+    static QString triggerOf(QKeyCombination combination);
+
+private slots:
+    void onSessionResponse(uint response, const QVariantMap& results);
+    void onBindResponse(uint response, const QVariantMap& results);
+    void onActivated(const QDBusObjectPath& session, const QString& shortcut, qulonglong timestamp,
+                     const QVariantMap& options);
+
+private:
+    void createSession();
+    void bindShortcuts();
+    // Sends a portal call whose answer comes as the Response signal of a request object;
+    // listens on that object before sending so the answer cannot slip by.
+    void request(const QString& method, const QList<QVariant>& arguments, QVariantMap options,
+                 const char* responseSlot);
+    void stopListening();
+    void fail();
+    void closeSession();
+
+    QDBusConnection bus_;
+    std::optional<int> id_;
+    QString trigger_;
+    QString requestPath_;
+    const char* responseSlot_ = nullptr;
+    QString session_;
+    uint requests_ = 0;
+};
