@@ -4,6 +4,8 @@
 //   start_to_first_entry_ms    window construction to the first entry painted (median of 5)
 //   start_empty_ms             the same with the dictionary absent, less the time its message
 //                              box stays open (median of 5)
+//   list_search_miss_ms        a key typed in the list that matches no headword: the whole
+//                              table is scanned once
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -137,6 +139,12 @@ int main(int argc, char** argv) {
     waitExposed(window);
     window->activateWindow();
     const std::vector<double> times = keyUpTimes(window);
+    window->cxGrid1->setFocus();
+    QKeyEvent miss(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, "\u0416");
+    QElapsedTimer missTimer;
+    missTimer.start();
+    QCoreApplication::sendEvent(window->cxGrid1, &miss);
+    const double missMs = missTimer.nsecsElapsed() / 1e6;
     delete window;
 
     std::printf("entries: %d\n", [&] {
@@ -149,5 +157,6 @@ int main(int argc, char** argv) {
     }
     std::printf("start_to_first_entry_ms: %.2f\n", full);
     std::printf("start_empty_ms: %.2f\n", none);
+    std::printf("list_search_miss_ms: %.2f\n", missMs);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -369,7 +370,11 @@ void TestFrmZelto::toolbarMenuAndCustomize() {
     QCOMPARE(frm_->NavigationBar->windowTitle(), "Navigasyon Araç Çubuğu");
     QVERIFY(frm_->NavigationBar->x() > frm_->SearchBar->x());
 
-    frm_->dxBarManager1->PopupBarMenu(frm_->mapToGlobal(QPoint(300, 10)));
+    // A right-click on a toolbar button reaches the toolbar manager's menu.
+    QWidget* button = frm_->NavigationBar->widgetForAction(frm_->BtnNext);
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, button->rect().center(),
+                                 button->mapToGlobal(button->rect().center()));
+    QApplication::sendEvent(button, &rightClick);
     QTRY_VERIFY(QApplication::activePopupWidget());
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     QVERIFY(menu);
