@@ -5,8 +5,8 @@
 #include <stdexcept>
 
 // Readers for the maker's input formats. Each hands the entries to the sink in input
-// order; a bad line throws TInputError naming the file and line. A TJetValueError from
-// the sink becomes a TInputError at the line that produced the entry.
+// order; a bad line throws TInputError naming the file and line. A TJetValueError or
+// TJetSizeError from the sink becomes a TInputError at the line that produced the entry.
 
 class TInputError : public std::runtime_error {
 public:

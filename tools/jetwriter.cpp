@@ -49,8 +49,19 @@ constexpr std::uint8_t kMemoChain = 0x00;
 constexpr std::uint32_t kTableMagic = 1625;
 constexpr std::uint16_t kGeneralSortOrder = 0x0409;
 
-enum ColumnType : std::uint8_t { kInteger = 0x03, kLong = 0x04, kText = 0x0A, kOle = 0x0B, kMemo = 0x0C };
-enum ColumnFlag : std::uint8_t { kFixed = 0x01, kUpdatable = 0x02, kAutoNumber = 0x04, kAlwaysSet = 0x10 };
+enum ColumnType : std::uint8_t {
+    kInteger = 0x03,
+    kLong = 0x04,
+    kText = 0x0A,
+    kOle = 0x0B,
+    kMemo = 0x0C
+};
+enum ColumnFlag : std::uint8_t {
+    kFixed = 0x01,
+    kUpdatable = 0x02,
+    kAutoNumber = 0x04,
+    kAlwaysSet = 0x10
+};
 
 struct TColumn {
     QString name;
@@ -75,8 +86,7 @@ struct TTableDef {
     std::vector<TMemoMaps> memoMaps;
 };
 
-const std::vector<TColumn>& catalogColumns()
-{
+const std::vector<TColumn>& catalogColumns() {
     static const std::vector<TColumn> columns = {
         {QStringLiteral("Id"), kLong, 4, kFixed | kUpdatable | kAlwaysSet},
         {QStringLiteral("Name"), kText, 510, kUpdatable | kAlwaysSet},
@@ -87,11 +97,11 @@ const std::vector<TColumn>& catalogColumns()
     return columns;
 }
 
-const std::vector<TColumn>& dictionaryColumns()
-{
+const std::vector<TColumn>& dictionaryColumns() {
     static const std::vector<TColumn> columns = {
         {QStringLiteral("OTO_NUM"), kLong, 4, kFixed | kUpdatable | kAutoNumber | kAlwaysSet},
-        {QStringLiteral("KELIME"), kText, 2 * TJetWriter::kMaxHeadwordLength, kUpdatable | kAlwaysSet},
+        {QStringLiteral("KELIME"), kText, 2 * TJetWriter::kMaxHeadwordLength,
+         kUpdatable | kAlwaysSet},
         {QStringLiteral("ANLAMI"), kMemo, 0, kUpdatable | kAlwaysSet},
     };
     return columns;
@@ -101,22 +111,19 @@ constexpr std::uint16_t kMeaningColumn = 2;
 void put16(std::uint8_t* at, std::uint16_t v) { qToLittleEndian(v, at); }
 void put32(std::uint8_t* at, std::uint32_t v) { qToLittleEndian(v, at); }
 
-void append16(QByteArray& out, std::uint16_t v)
-{
+void append16(QByteArray& out, std::uint16_t v) {
     std::uint8_t b[2];
     put16(b, v);
     out.append(reinterpret_cast<const char*>(b), 2);
 }
 
-void append32(QByteArray& out, std::uint32_t v)
-{
+void append32(QByteArray& out, std::uint32_t v) {
     std::uint8_t b[4];
     put32(b, v);
     out.append(reinterpret_cast<const char*>(b), 4);
 }
 
-QByteArray utf16le(const QString& text)
-{
+QByteArray utf16le(const QString& text) {
     QByteArray out(text.size() * 2, Qt::Uninitialized);
     auto* at = reinterpret_cast<std::uint8_t*>(out.data());
     for (const QChar c : text) {
@@ -126,8 +133,7 @@ QByteArray utf16le(const QString& text)
     return out;
 }
 
-QByteArray int32Value(std::uint32_t v)
-{
+QByteArray int32Value(std::uint32_t v) {
     QByteArray out;
     append32(out, v);
     return out;
@@ -136,8 +142,7 @@ QByteArray int32Value(std::uint32_t v)
 // A row: column count, fixed area, variable data, then from the end the presence mask, the
 // variable-column count and the variable-column offsets in reverse (end-of-data first).
 QByteArray encodeRow(const std::vector<TColumn>& columns,
-                     const std::vector<std::optional<QByteArray>>& values)
-{
+                     const std::vector<std::optional<QByteArray>>& values) {
     int fixedLength = 0;
     for (const auto& c : columns)
         if (c.fixed()) fixedLength += c.length;
@@ -166,8 +171,7 @@ QByteArray encodeRow(const std::vector<TColumn>& columns,
     return row;
 }
 
-QByteArray encodeTableDef(const TTableDef& table)
-{
+QByteArray encodeTableDef(const TTableDef& table) {
     QByteArray def(63, '\0');
     auto* d = reinterpret_cast<std::uint8_t*>(def.data());
     d[0] = 0x02;
@@ -178,8 +182,8 @@ QByteArray encodeTableDef(const TTableDef& table)
     d[24] = 1;
     d[40] = table.system ? 0x53 : 0x4E;
     const auto columnCount = std::uint16_t(table.columns.size());
-    const auto varCount = std::uint16_t(std::count_if(
-        table.columns.begin(), table.columns.end(), [](const TColumn& c) { return !c.fixed(); }));
+    const auto varCount = std::uint16_t(std::count_if(table.columns.begin(), table.columns.end(),
+                                                      [](const TColumn& c) { return !c.fixed(); }));
     put16(d + 41, columnCount);
     put16(d + 43, varCount);
     put16(d + 45, columnCount);
@@ -225,33 +229,29 @@ QByteArray encodeTableDef(const TTableDef& table)
 
 std::uint32_t pageRow(std::uint32_t page, int row) { return page << 8 | std::uint32_t(row); }
 
-void checkText(const QString& text, const char* what)
-{
-    if (text.contains(QChar(0))) throw TJetValueError(std::string(what) + " contains a NUL character");
+void checkText(const QString& text, const char* what) {
+    if (text.contains(QChar(0)))
+        throw TJetValueError(std::string(what) + " contains a NUL character");
     // Readers take a leading FF FE as the mark of compressed text.
     if (text.startsWith(QChar(0xFEFF)))
-        throw TJetValueError(std::string(what) + " begins with U+FEFF, which the format cannot store there");
+        throw TJetValueError(std::string(what) +
+                             " begins with U+FEFF, which the format cannot store there");
 }
 
 }  // namespace
 
 class TJetWriter::TRowPage {
 public:
-    TRowPage(std::uint32_t number, const std::uint8_t owner[4]) : number_(number)
-    {
+    TRowPage(std::uint32_t number, const std::uint8_t owner[4]) : number_(number) {
         bytes_[0] = 0x01;
         bytes_[1] = 0x01;
         std::memcpy(bytes_.data() + 4, owner, 4);
         put16(bytes_.data() + 2, std::uint16_t(freeSpace()));
     }
 
-    bool fits(int length) const
-    {
-        return rows_ < kMaxRowsPerPage && length + 2 <= freeSpace();
-    }
+    bool fits(int length) const { return rows_ < kMaxRowsPerPage && length + 2 <= freeSpace(); }
 
-    int add(const QByteArray& row)
-    {
+    int add(const QByteArray& row) {
         top_ -= int(row.size());
         std::memcpy(bytes_.data() + top_, row.constData(), row.size());
         put16(bytes_.data() + kRowPageHeader + 2 * rows_, std::uint16_t(top_));
@@ -264,8 +264,7 @@ public:
     std::uint32_t number() const { return number_; }
     const std::uint8_t* data() const { return bytes_.data(); }
 
-    static std::array<std::uint8_t, 4> ownedBy(std::uint32_t tableDefPage)
-    {
+    static std::array<std::uint8_t, 4> ownedBy(std::uint32_t tableDefPage) {
         std::array<std::uint8_t, 4> owner;
         put32(owner.data(), tableDefPage);
         return owner;
@@ -282,14 +281,14 @@ private:
 };
 
 TJetWriter::TJetWriter(QIODevice& device, TOptions options)
-    : device_(device), options_(std::move(options)), nextPage_(kFirstFreePage)
-{
+    : device_(device), options_(std::move(options)), nextPage_(kFirstFreePage) {
     if (options_.password.size() > JetHeader::kMaxPasswordLength)
         throw TJetValueError("password longer than 20 characters");
     if (!options_.creationDate.isValid()) options_.creationDate = QDateTime::currentDateTime();
     const double date = toJetDate(options_.creationDate);
     // The password mask is the date's integer part, so the date must have one.
-    if (date < 1 || date > 2958465) throw TJetValueError("creation date outside 1900-01-01..9999-12-31");
+    if (date < 1 || date > 2958465)
+        throw TJetValueError("creation date outside 1900-01-01..9999-12-31");
     if (options_.maxPages < kFirstFreePage || options_.maxPages > kMaxPages)
         throw TJetSizeError("page limit outside " + std::to_string(kFirstFreePage) + ".." +
                             std::to_string(kMaxPages));
@@ -297,26 +296,23 @@ TJetWriter::TJetWriter(QIODevice& device, TOptions options)
 
 TJetWriter::~TJetWriter() = default;
 
-double TJetWriter::toJetDate(const QDateTime& dateTime)
-{
+double TJetWriter::toJetDate(const QDateTime& dateTime) {
     return double(QDate(1899, 12, 30).daysTo(dateTime.date())) +
            dateTime.time().msecsSinceStartOfDay() / 86400000.0;
 }
 
-std::uint32_t TJetWriter::TPageList::bitmapPages() const
-{
-    return pages.empty() || pages.back() - pages.front() < std::uint32_t(kInlineMapPages) ? 0 : windows;
+std::uint32_t TJetWriter::TPageList::bitmapPages() const {
+    return pages.empty() || pages.back() - pages.front() < std::uint32_t(kInlineMapPages) ? 0
+                                                                                          : windows;
 }
 
-std::uint32_t TJetWriter::TPageList::bitmapPagesWith(std::uint32_t page) const
-{
+std::uint32_t TJetWriter::TPageList::bitmapPagesWith(std::uint32_t page) const {
     if (pages.empty() || page - pages.front() < std::uint32_t(kInlineMapPages)) return 0;
     return windows + (page / kBitmapPagePages != pages.back() / kBitmapPagePages ? 1 : 0);
 }
 
 // The limit counts the bitmap pages that finish() appends for the usage maps.
-std::uint32_t TJetWriter::allocatePage(TPageList& owner)
-{
+std::uint32_t TJetWriter::allocatePage(TPageList& owner) {
     const std::uint32_t page = nextPage_;
     const TPageList& other = &owner == &dataPages_ ? lvalPages_ : dataPages_;
     const std::uint64_t total =
@@ -332,22 +328,19 @@ std::uint32_t TJetWriter::allocatePage(TPageList& owner)
     return nextPage_++;
 }
 
-void TJetWriter::writePage(std::uint32_t number, const std::uint8_t* bytes)
-{
+void TJetWriter::writePage(std::uint32_t number, const std::uint8_t* bytes) {
     if (!device_.seek(qint64(number) * kPageSize) ||
         device_.write(reinterpret_cast<const char*>(bytes), kPageSize) != kPageSize)
         throw TJetIoError("write failed: " + device_.errorString().toStdString());
 }
 
-void TJetWriter::flush(std::unique_ptr<TRowPage>& page)
-{
+void TJetWriter::flush(std::unique_ptr<TRowPage>& page) {
     if (!page) return;
     writePage(page->number(), page->data());
     page.reset();
 }
 
-std::uint32_t TJetWriter::addLvalRow(const QByteArray& row)
-{
+std::uint32_t TJetWriter::addLvalRow(const QByteArray& row) {
     if (!lvalPage_ || !lvalPage_->fits(int(row.size()))) {
         flush(lvalPage_);
         lvalPage_ = std::make_unique<TRowPage>(allocatePage(lvalPages_), TRowPage::kLval);
@@ -357,8 +350,7 @@ std::uint32_t TJetWriter::addLvalRow(const QByteArray& row)
 
 // Each piece but the last fills a page of its own; every piece starts with the pointer to
 // the next one, the last with 0.
-std::uint32_t TJetWriter::addLvalChain(const QByteArray& text)
-{
+std::uint32_t TJetWriter::addLvalChain(const QByteArray& text) {
     const int pieces = int((text.size() + kLvalChainPiece - 1) / kLvalChainPiece);
     std::uint32_t current = allocatePage(lvalPages_);
     const std::uint32_t first = pageRow(current, 0);
@@ -383,8 +375,7 @@ std::uint32_t TJetWriter::addLvalChain(const QByteArray& text)
     return first;
 }
 
-QByteArray TJetWriter::memoField(const QByteArray& text)
-{
+QByteArray TJetWriter::memoField(const QByteArray& text) {
     const auto length = std::uint32_t(text.size());
     std::uint8_t flag = kMemoInline;
     std::uint32_t where = 0;
@@ -404,8 +395,7 @@ QByteArray TJetWriter::memoField(const QByteArray& text)
     return field;
 }
 
-void TJetWriter::addEntry(const QString& headword, const QString& meaning)
-{
+void TJetWriter::addEntry(const QString& headword, const QString& meaning) {
     if (finished_) throw std::logic_error("entry added after finish");
     if (headword.isEmpty()) throw TJetValueError("empty headword");
     if (headword.size() > kMaxHeadwordLength)
@@ -417,12 +407,12 @@ void TJetWriter::addEntry(const QString& headword, const QString& meaning)
     checkText(meaning, "meaning");
 
     const auto number = std::uint32_t(entries_ + 1);
-    const QByteArray row = encodeRow(dictionaryColumns(),
-                                     {int32Value(number), utf16le(headword), memoField(utf16le(meaning))});
+    const QByteArray row = encodeRow(
+        dictionaryColumns(), {int32Value(number), utf16le(headword), memoField(utf16le(meaning))});
     if (!dataPage_ || !dataPage_->fits(int(row.size()))) {
         flush(dataPage_);
-        dataPage_ =
-            std::make_unique<TRowPage>(allocatePage(dataPages_), TRowPage::ownedBy(kTableDefPage).data());
+        dataPage_ = std::make_unique<TRowPage>(allocatePage(dataPages_),
+                                               TRowPage::ownedBy(kTableDefPage).data());
     }
     dataPage_->add(row);
     ++entries_;
@@ -430,8 +420,7 @@ void TJetWriter::addEntry(const QString& headword, const QString& meaning)
 
 // An inline map covers 512 pages from its start page; past that the row points to bitmap
 // pages, appended to the file here.
-QByteArray TJetWriter::usageMap(const TPageList& owner)
-{
+QByteArray TJetWriter::usageMap(const TPageList& owner) {
     const auto& pages = owner.pages;
     QByteArray row(kMapRowSize, '\0');
     auto* r = reinterpret_cast<std::uint8_t*>(row.data());
@@ -464,8 +453,7 @@ QByteArray TJetWriter::usageMap(const TPageList& owner)
     return row;
 }
 
-void TJetWriter::finish()
-{
+void TJetWriter::finish() {
     if (finished_) return;
     finished_ = true;
     flush(dataPage_);
@@ -483,8 +471,13 @@ void TJetWriter::finish()
     maps.add(emptyMap);
     writePage(kMapPage, maps.data());
 
-    TTableDef catalog{catalogColumns(), true, 2, 0, pageRow(kMapPage, kCatalogUsedMap),
-                      pageRow(kMapPage, kCatalogFreeMap), {}};
+    TTableDef catalog{catalogColumns(),
+                      true,
+                      2,
+                      0,
+                      pageRow(kMapPage, kCatalogUsedMap),
+                      pageRow(kMapPage, kCatalogFreeMap),
+                      {}};
     writePage(kCatalogDefPage,
               reinterpret_cast<const std::uint8_t*>(encodeTableDef(catalog).constData()));
 
@@ -500,9 +493,14 @@ void TJetWriter::finish()
     writePage(kCatalogDataPage, objects.data());
 
     const auto rows = std::uint32_t(entries_);
-    TTableDef dictionary{dictionaryColumns(), false, rows, rows, pageRow(kMapPage, kTableUsedMap),
-                         pageRow(kMapPage, kTableFreeMap),
-                         {{kMeaningColumn, pageRow(kMapPage, kMemoUsedMap), pageRow(kMapPage, kMemoFreeMap)}}};
+    TTableDef dictionary{
+        dictionaryColumns(),
+        false,
+        rows,
+        rows,
+        pageRow(kMapPage, kTableUsedMap),
+        pageRow(kMapPage, kTableFreeMap),
+        {{kMeaningColumn, pageRow(kMapPage, kMemoUsedMap), pageRow(kMapPage, kMemoFreeMap)}}};
     writePage(kTableDefPage,
               reinterpret_cast<const std::uint8_t*>(encodeTableDef(dictionary).constData()));
 

@@ -35,15 +35,16 @@ public:
 class TJetWriter {
 public:
     static constexpr int kPageSize = 4096;
-    // Jet 4 files end at 2 GB.
-    static constexpr std::uint32_t kMaxPages = std::uint32_t(1) << 19;
+    // Jet 4 files end at 2 GB; one page less keeps the file's size a signed 32-bit number, as
+    // readers with 32-bit sizes (Node's file reading among them) need.
+    static constexpr std::uint32_t kMaxPages = (std::uint32_t(1) << 19) - 1;
     static constexpr int kMaxHeadwordLength = 255;
     // The memo length field has 24 bits.
     static constexpr int kMaxMeaningBytes = 0xFFFFFF;
 
     struct TOptions {
-        QString password;       // at most 20 UTF-16 units; empty stores none
-        QDateTime creationDate; // wall-clock time, as the engine stores it
+        QString password;        // at most 20 UTF-16 units; empty stores none
+        QDateTime creationDate;  // wall-clock time, as the engine stores it
         std::uint32_t maxPages = kMaxPages;
     };
 

@@ -1,11 +1,11 @@
 // zelto-mkdict, checked by two Jet readers nobody here wrote: libmdb (mdb-export and friends)
 // and the npm package mdb-reader.
 
-#include "jetwriter.h"
-
 #include <gtest/gtest.h>
 #include <jetheader.h>
 #include <zlib.h>
+
+#include "jetwriter.h"
 
 // mdbtools.h includes glib inside extern "C"; glib must come first.
 #include <glib.h>
@@ -44,8 +44,7 @@ struct TRun {
     QString errors;
 };
 
-TRun runMaker(const QStringList& arguments, const QByteArray& standardInput = {})
-{
+TRun runMaker(const QStringList& arguments, const QByteArray& standardInput = {}) {
     QProcess maker;
     maker.start(QStringLiteral(ZELTO_BIN_DIR "/zelto-mkdict"), arguments);
     maker.write(standardInput);
@@ -55,34 +54,33 @@ TRun runMaker(const QStringList& arguments, const QByteArray& standardInput = {}
             QString::fromUtf8(maker.readAllStandardError())};
 }
 
-QByteArray runTool(const QString& program, const QStringList& arguments)
-{
+QByteArray runTool(const QString& program, const QStringList& arguments) {
     QProcess tool;
     tool.start(program, arguments);
     tool.waitForFinished(-1);
-    EXPECT_EQ(tool.exitCode(), 0) << program.toStdString() << ": " << tool.readAllStandardError().toStdString();
+    EXPECT_EQ(tool.exitCode(), 0) << program.toStdString() << ": "
+                                  << tool.readAllStandardError().toStdString();
     return tool.readAllStandardOutput();
 }
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
+void writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
-QByteArray readFile(const QString& path)
-{
+QByteArray readFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QByteArray tsvOf(const TEntries& entries)
-{
+QByteArray tsvOf(const TEntries& entries) {
     QByteArray tsv;
     for (const auto& e : entries) {
         QString meaning = e.meaning;
-        meaning.replace(u'\\', QStringLiteral("\\\\")).replace(u'\n', QStringLiteral("\\n")).replace(u'\t', QStringLiteral("\\t"));
+        meaning.replace(u'\\', QStringLiteral("\\\\"))
+            .replace(u'\n', QStringLiteral("\\n"))
+            .replace(u'\t', QStringLiteral("\\t"));
         tsv += e.headword.toUtf8() + '\t' + meaning.toUtf8() + '\n';
     }
     return tsv;
@@ -93,8 +91,7 @@ enum class TReader { Libmdb, MdbExport, MdbReader };
 // Through the libmdb API, as the store reads, with the bind size raised to hold the longest
 // value (libmdb allocates that much for every memo it reads). A null and an empty value both
 // come back empty.
-std::vector<TRow> readWithLibmdb(const QString& path, const TEntries& entries)
-{
+std::vector<TRow> readWithLibmdb(const QString& path, const TEntries& entries) {
     qsizetype longest = 0;
     for (const auto& e : entries) longest = std::max(longest, e.meaning.toUtf8().size());
     const int kBindSize = int(longest) + 1024;
@@ -130,9 +127,9 @@ std::vector<TRow> readWithLibmdb(const QString& path, const TEntries& entries)
 // keeps at most kMdbExportLimit bytes of a value.
 constexpr int kMdbExportLimit = 200000;
 
-std::vector<TRow> readWithMdbExport(const QString& path)
-{
-    const QString csv = QString::fromUtf8(runTool(QStringLiteral("mdb-export"), {"-H", "-e", path, "Zelto"}));
+std::vector<TRow> readWithMdbExport(const QString& path) {
+    const QString csv =
+        QString::fromUtf8(runTool(QStringLiteral("mdb-export"), {"-H", "-e", path, "Zelto"}));
     std::vector<TRow> rows;
     QStringList fields;
     QString field;
@@ -140,12 +137,18 @@ std::vector<TRow> readWithMdbExport(const QString& path)
     for (qsizetype i = 0; i < csv.size(); ++i) {
         const QChar c = csv[i];
         if (inQuotes) {
-            if (c == u'"' && i + 1 < csv.size() && csv[i + 1] == u'"') field += u'"', ++i;
-            else if (c == u'"') inQuotes = false;
+            if (c == u'"' && i + 1 < csv.size() && csv[i + 1] == u'"')
+                field += u'"', ++i;
+            else if (c == u'"')
+                inQuotes = false;
             else if (c == u'\\' && i + 1 < csv.size()) {
                 const QChar e = csv[++i];
-                field += e == u'n' ? QChar(u'\n') : e == u't' ? QChar(u'\t') : e == u'r' ? QChar(u'\r') : e;
-            } else field += c;
+                field += e == u'n'   ? QChar(u'\n')
+                         : e == u't' ? QChar(u'\t')
+                         : e == u'r' ? QChar(u'\r')
+                                     : e;
+            } else
+                field += c;
         } else if (c == u'"') {
             inQuotes = true;
         } else if (c == u',' || c == u'\n') {
@@ -154,7 +157,8 @@ std::vector<TRow> readWithMdbExport(const QString& path)
             EXPECT_EQ(fields.size(), 3) << "row " << rows.size() + 1;
             if (fields.size() == 3) rows.push_back({fields[0].toLongLong(), fields[1], fields[2]});
             fields.clear();
-        } else field += c;
+        } else
+            field += c;
     }
     return rows;
 }
@@ -167,19 +171,23 @@ struct TMdbReaderDump {
     std::vector<TRow> rows;
 };
 
-TMdbReaderDump readWithMdbReader(const QString& path)
-{
-    const QByteArray json = runTool(QStringLiteral("node"),
-                                    {QStringLiteral(ZELTO_SOURCE_DIR "/tests/tools/read-with-mdb-reader.mjs"), path});
+TMdbReaderDump readWithMdbReader(const QString& path) {
+    const QByteArray json =
+        runTool(QStringLiteral("node"),
+                {QStringLiteral(ZELTO_SOURCE_DIR "/tests/tools/read-with-mdb-reader.mjs"), path});
     QJsonParseError error;
     const QJsonObject dump = QJsonDocument::fromJson(json, &error).object();
     EXPECT_EQ(error.error, QJsonParseError::NoError)
-        << error.errorString().toStdString() << " (is tests/node_modules installed? scripts/setup runs npm ci)";
-    TMdbReaderDump out{dump["password"], {}, dump["columns"].toArray(), dump["rowCount"].toInteger(), {}};
+        << error.errorString().toStdString()
+        << " (is tests/node_modules installed? scripts/setup runs npm ci)";
+    TMdbReaderDump out{
+        dump["password"], {}, dump["columns"].toArray(), dump["rowCount"].toInteger(), {}};
     for (const auto t : dump["tables"].toArray()) out.tables << t.toString();
     const QJsonArray rows = dump["rows"].toArray();
     out.rows.reserve(rows.size());
-    auto text = [](const QJsonValue& v) { return v.isNull() ? std::nullopt : std::optional(v.toString()); };
+    auto text = [](const QJsonValue& v) {
+        return v.isNull() ? std::nullopt : std::optional(v.toString());
+    };
     for (const auto r : rows) {
         const QJsonArray row = r.toArray();
         out.rows.push_back({row[0].toInteger(), text(row[1]), text(row[2])});
@@ -188,8 +196,7 @@ TMdbReaderDump readWithMdbReader(const QString& path)
 }
 
 // libmdb 1.0 decodes text as UCS-2: each half of a surrogate pair comes back as "?".
-QString asLibmdbDecodes(const QString& text)
-{
+QString asLibmdbDecodes(const QString& text) {
     QString out = text;
     for (auto& c : out)
         if (c.isSurrogate()) c = u'?';
@@ -197,8 +204,7 @@ QString asLibmdbDecodes(const QString& text)
 }
 
 // Every row equals its entry, in input order, OTO_NUM counting from 1.
-void expectRows(const std::vector<TRow>& rows, const TEntries& entries, TReader reader)
-{
+void expectRows(const std::vector<TRow>& rows, const TEntries& entries, TReader reader) {
     static const char* names[] = {"libmdb", "mdb-export", "mdb-reader"};
     ASSERT_EQ(rows.size(), entries.size()) << names[int(reader)];
     const bool ucs2 = reader != TReader::MdbReader;
@@ -209,20 +215,20 @@ void expectRows(const std::vector<TRow>& rows, const TEntries& entries, TReader 
         const QString meaning = ucs2 ? asLibmdbDecodes(e.meaning) : e.meaning;
         const bool cut = reader == TReader::MdbExport && meaning.toUtf8().size() >= kMdbExportLimit;
         const QString got = rows[i].meaning.value_or("<null>");
-        const bool same = rows[i].number == qint64(i + 1) && rows[i].headword == headword &&
-                          (cut ? !got.isEmpty() && meaning.startsWith(got) : rows[i].meaning == meaning);
+        const bool same =
+            rows[i].number == qint64(i + 1) && rows[i].headword == headword &&
+            (cut ? !got.isEmpty() && meaning.startsWith(got) : rows[i].meaning == meaning);
         if (!same) {
             ++mismatches;
-            ADD_FAILURE() << names[int(reader)] << " row " << i + 1 << ": got " << rows[i].number << " "
-                          << rows[i].headword.value_or("<null>").left(80).toStdString() << " / "
-                          << got.left(80).toStdString() << " (meaning length " << got.size() << ", want "
-                          << e.meaning.size() << ")";
+            ADD_FAILURE() << names[int(reader)] << " row " << i + 1 << ": got " << rows[i].number
+                          << " " << rows[i].headword.value_or("<null>").left(80).toStdString()
+                          << " / " << got.left(80).toStdString() << " (meaning length "
+                          << got.size() << ", want " << e.meaning.size() << ")";
         }
     }
 }
 
-void expectReadBack(const QString& path, const TEntries& entries, const QJsonValue& password)
-{
+void expectReadBack(const QString& path, const TEntries& entries, const QJsonValue& password) {
     SCOPED_TRACE(path.toStdString());
     expectRows(readWithLibmdb(path, entries), entries, TReader::Libmdb);
     expectRows(readWithMdbExport(path), entries, TReader::MdbExport);
@@ -233,9 +239,9 @@ void expectReadBack(const QString& path, const TEntries& entries, const QJsonVal
     expectRows(dump.rows, entries, TReader::MdbReader);
 }
 
-QString randomWord(std::mt19937& random, int length)
-{
-    static const QString letters = QStringLiteral("abcçdefgğhıijklmnoöprsştuüvyzABCÇDEFGĞHIİJKLMNOÖPRSŞTUÜVYZ");
+QString randomWord(std::mt19937& random, int length) {
+    static const QString letters =
+        QStringLiteral("abcçdefgğhıijklmnoöprsştuüvyzABCÇDEFGĞHIİJKLMNOÖPRSŞTUÜVYZ");
     QString word;
     for (int i = 0; i < length; ++i) word += letters[int(random() % letters.size())];
     return word;
@@ -243,8 +249,7 @@ QString randomWord(std::mt19937& random, int length)
 
 // A mix of the shapes a dictionary holds, and the sizes where the storage of a meaning changes:
 // in the row, one long-value row, or a chain of long-value pages.
-TEntries variedEntries()
-{
+TEntries variedEntries() {
     std::mt19937 random(20261218);
     const QString nonBmp = QStringLiteral("𝄞😀🇹🇷");
     const QString punctuation = QStringLiteral("\n\t\\\"',;\r ");
@@ -262,10 +267,13 @@ TEntries variedEntries()
         if (i % 101 == 0) headword += nonBmp;
         entries.push_back({headword, meaning});
     }
-    for (const int length : {0, 511, 512, 513, 2037, 2038, 2039, 2040, 4074, 4075, 4076, 4077, 100000})
-        entries.insert(entries.begin() + 7 * length % 2900, {randomWord(random, 8), QString(length, u'ş')});
+    for (const int length :
+         {0, 511, 512, 513, 2037, 2038, 2039, 2040, 4074, 4075, 4076, 4077, 100000})
+        entries.insert(entries.begin() + 7 * length % 2900,
+                       {randomWord(random, 8), QString(length, u'ş')});
     for (const int megabytes : {2, 3, 5})
-        entries.insert(entries.begin() + 500 * megabytes, {QStringLiteral("büyük"), randomWord(random, megabytes << 19)});
+        entries.insert(entries.begin() + 500 * megabytes,
+                       {QStringLiteral("büyük"), randomWord(random, megabytes << 19)});
     entries.push_back({QString(255, u'İ'), QStringLiteral("255 karakterlik başsözcük")});
     entries.push_back({QStringLiteral("tekrar"), QStringLiteral("birinci")});
     entries.push_back({QStringLiteral("tekrar"), QStringLiteral("birinci")});
@@ -273,27 +281,28 @@ TEntries variedEntries()
     return entries;
 }
 
-TEST(Mkdict, RoundTripsVariedEntriesThroughBothReaders)
-{
+TEST(Mkdict, RoundTripsVariedEntriesThroughBothReaders) {
     QTemporaryDir dir;
     const TEntries entries = variedEntries();
     writeFile(dir.filePath("in.tsv"), tsvOf(entries));
     writeFile(dir.filePath("password"), "gizliŞifre\n");
     const QString out = dir.filePath("Zelto.Mdb");
-    const TRun run = runMaker({"--password-file", dir.filePath("password"), "--created", "2024-02-29T12:00:00",
-                               "-o", out, dir.filePath("in.tsv")});
+    const TRun run = runMaker({"--password-file", dir.filePath("password"), "--created",
+                               "2024-02-29T12:00:00", "-o", out, dir.filePath("in.tsv")});
     ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
 
     expectReadBack(out, entries, QStringLiteral("gizliŞifre"));
     EXPECT_EQ(runTool("mdb-tables", {"-1", out}), "Zelto\n");
     const QString schema = QString::fromUtf8(runTool("mdb-schema", {out}));
-    EXPECT_TRUE(schema.contains(QStringLiteral("[OTO_NUM]\t\t\tLong Integer"))) << schema.toStdString();
-    EXPECT_TRUE(schema.contains(QStringLiteral("[KELIME]\t\t\tText (255)"))) << schema.toStdString();
-    EXPECT_TRUE(schema.contains(QStringLiteral("[ANLAMI]\t\t\tMemo/Hyperlink"))) << schema.toStdString();
+    EXPECT_TRUE(schema.contains(QStringLiteral("[OTO_NUM]\t\t\tLong Integer")))
+        << schema.toStdString();
+    EXPECT_TRUE(schema.contains(QStringLiteral("[KELIME]\t\t\tText (255)")))
+        << schema.toStdString();
+    EXPECT_TRUE(schema.contains(QStringLiteral("[ANLAMI]\t\t\tMemo/Hyperlink")))
+        << schema.toStdString();
 }
 
-TEST(Mkdict, StoresThePasswordGivenByFileOrStandardInput)
-{
+TEST(Mkdict, StoresThePasswordGivenByFileOrStandardInput) {
     struct TCase {
         const char* name;
         QString password;  // empty: none
@@ -317,20 +326,21 @@ TEST(Mkdict, StoresThePasswordGivenByFileOrStandardInput)
         if (c.fromStdin) args << "--password-stdin";
         const TRun run = runMaker(args, c.password.toUtf8() + "\n");
         ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
-        expectReadBack(out, {{"elma", "apple"}}, c.password.isEmpty() ? QJsonValue() : QJsonValue(c.password));
+        expectReadBack(out, {{"elma", "apple"}},
+                       c.password.isEmpty() ? QJsonValue() : QJsonValue(c.password));
 
         // The store's own header decoding agrees, and no password leaves 40 zero bytes.
         const QByteArray page0 = readFile(out).left(JetHeader::kJet4PageSize);
-        const TJetHeader header = JetHeader::read({reinterpret_cast<const std::uint8_t*>(page0.constData()),
-                                                   std::size_t(page0.size())});
+        const TJetHeader header = JetHeader::read(
+            {reinterpret_cast<const std::uint8_t*>(page0.constData()), std::size_t(page0.size())});
         EXPECT_EQ(header.version, TJetHeader::Jet4);
         EXPECT_EQ(header.password, c.password);
-        EXPECT_DOUBLE_EQ(header.creationDate, TJetWriter::toJetDate(QDateTime(QDate(2001, 5, 6), QTime(0, 0))));
+        EXPECT_DOUBLE_EQ(header.creationDate,
+                         TJetWriter::toJetDate(QDateTime(QDate(2001, 5, 6), QTime(0, 0))));
     }
 }
 
-TEST(Mkdict, WritesAMillionShortEntriesCompletely)
-{
+TEST(Mkdict, WritesAMillionShortEntriesCompletely) {
     QTemporaryDir dir;
     TEntries entries;
     entries.reserve(1000000);
@@ -342,13 +352,25 @@ TEST(Mkdict, WritesAMillionShortEntriesCompletely)
     const TRun run = runMaker({"-o", out, dir.filePath("in.tsv")});
     ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
     // Large enough that the table's pages need more than one usage bitmap page.
-    EXPECT_GT(QFileInfo(out).size(), qint64(TJetWriter::kPageSize) * (TJetWriter::kPageSize - 4) * 8);
+    EXPECT_GT(QFileInfo(out).size(),
+              qint64(TJetWriter::kPageSize) * (TJetWriter::kPageSize - 4) * 8);
     expectReadBack(out, entries, QJsonValue());
 }
 
-QByteArray dictdNumber(qint64 value)
-{
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+// Files saved by Windows editors: a byte order mark, CR LF line ends, blank lines.
+TEST(Mkdict, ReadsTsvWithByteOrderMarkAndCrLf) {
+    QTemporaryDir dir;
+    writeFile(dir.filePath("in.tsv"),
+              "\xEF\xBB\xBF"
+              "elma\tapple\r\n\r\nerik\tplum\r\n");
+    const TRun run = runMaker({"-o", dir.filePath("out.mdb"), dir.filePath("in.tsv")});
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    expectReadBack(dir.filePath("out.mdb"), {{"elma", "apple"}, {"erik", "plum"}}, QJsonValue());
+}
+
+QByteArray dictdNumber(qint64 value) {
+    static const char alphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     QByteArray digits;
     do {
         digits.prepend(alphabet[value % 64]);
@@ -357,42 +379,43 @@ QByteArray dictdNumber(qint64 value)
     return digits;
 }
 
-void writeGzip(const QString& path, const QByteArray& bytes)
-{
+void writeGzip(const QString& path, const QByteArray& bytes) {
     gzFile file = gzopen(QFile::encodeName(path).constData(), "wb");
     ASSERT_NE(file, nullptr);
     ASSERT_EQ(gzwrite(file, bytes.constData(), unsigned(bytes.size())), bytes.size());
     gzclose(file);
 }
 
-TEST(Mkdict, ReadsDictdWithPlainAndCompressedData)
-{
+TEST(Mkdict, ReadsDictdWithPlainAndCompressedData) {
     const TEntries entries = {
-        {"çay", "çay /tʃaɪ/\ntea"}, {"ağaç", "ağaç\n1. tree\n2. wood"}, {"çay", "çay\nstream, brook"},
-        {"göz", "göz 👁\neye"},      {"ışık", QString(3000, u'ı')},
+        {"çay", "çay /tʃaɪ/\ntea"},    {"ağaç", "ağaç\n1. tree\n2. wood"},
+        {"çay", "çay\nstream, brook"}, {"göz", "göz 👁\neye"},
+        {"ışık", QString(3000, u'ı')},
     };
     QByteArray data = "00-database-info\nTest sözlük\n";
     QByteArray index = "00databaseinfo\tA\t" + dictdNumber(data.size()) + "\n";
     index += "00databaseshort\tA\tB\n";
     for (const auto& e : entries) {
         const QByteArray article = e.meaning.toUtf8() + "\n\n";
-        index += e.headword.toUtf8() + '\t' + dictdNumber(data.size()) + '\t' + dictdNumber(article.size()) + '\n';
+        index += e.headword.toUtf8() + '\t' + dictdNumber(data.size()) + '\t' +
+                 dictdNumber(article.size()) + '\n';
         data += article;
     }
     for (const bool compressed : {false, true}) {
         SCOPED_TRACE(compressed ? ".dict.dz" : ".dict");
         QTemporaryDir dir;
         writeFile(dir.filePath("test.index"), index);
-        if (compressed) writeGzip(dir.filePath("test.dict.dz"), data);
-        else writeFile(dir.filePath("test.dict"), data);
+        if (compressed)
+            writeGzip(dir.filePath("test.dict.dz"), data);
+        else
+            writeFile(dir.filePath("test.dict"), data);
         const TRun run = runMaker({"-o", dir.filePath("out.mdb"), dir.filePath("test.index")});
         ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
         expectReadBack(dir.filePath("out.mdb"), entries, QJsonValue());
     }
 }
 
-TEST(Mkdict, BuildsTheDemoDictionary)
-{
+TEST(Mkdict, BuildsTheDemoDictionary) {
     const QString demo = QStringLiteral(ZELTO_BIN_DIR "/Zelto.Mdb");
     const bool freeDict = QFileInfo::exists("/usr/share/dictd/freedict-eng-tur.index");
     const auto rows = readWithMdbExport(demo);
@@ -406,12 +429,12 @@ TEST(Mkdict, BuildsTheDemoDictionary)
     }
     if (freeDict) {
         EXPECT_EQ(rows[7].headword, QStringLiteral("aardvark"));
-        EXPECT_TRUE(rows[7].meaning->startsWith(QStringLiteral("aardvark /ˈɑːdvɑːk/\n"))) << rows[7].meaning->toStdString();
+        EXPECT_TRUE(rows[7].meaning->startsWith(QStringLiteral("aardvark /ˈɑːdvɑːk/\n")))
+            << rows[7].meaning->toStdString();
     }
 }
 
-TEST(Mkdict, RejectsBadInputNamingFileAndLine)
-{
+TEST(Mkdict, RejectsBadInputNamingFileAndLine) {
     struct TCase {
         const char* name;
         QByteArray input;      // written to in.tsv unless a dictd case
@@ -421,15 +444,24 @@ TEST(Mkdict, RejectsBadInputNamingFileAndLine)
     const QByteArray good = "elma\tapple\n";
     const TCase cases[] = {
         {"empty headword", good + "\tmeaning\n", {}, "2: empty headword"},
-        {"headword of 256 characters", good + QString(256, u'ş').toUtf8() + "\tx\n", {}, "2: headword longer than 255"},
+        {"headword of 256 characters",
+         good + QString(256, u'ş').toUtf8() + "\tx\n",
+         {},
+         "2: headword longer than 255"},
         {"invalid UTF-8", good + good + "arm\xFF\tx\n", {}, "3: invalid UTF-8"},
         {"encoded surrogate", "\xED\xA0\x80\tx\n", {}, "1: invalid UTF-8"},
         {"missing TAB", good + "elma apple\n", {}, "2: missing TAB"},
         {"unknown escape", "yol\tC:\\yol\n", {}, "1: unknown escape"},
         {"NUL character", QByteArray("a\0b\tx\n", 6), {}, "1: headword contains a NUL"},
-        {"byte order mark at a meaning's start", "a\t\xEF\xBB\xBFx\n", {}, "1: meaning begins with U+FEFF"},
+        {"byte order mark at a meaning's start",
+         "a\t\xEF\xBB\xBFx\n",
+         {},
+         "1: meaning begins with U+FEFF"},
         {"dictd: not an index line", {}, "elma\tA\n", "1: not a dictd index line"},
-        {"dictd: article beyond the data", {}, "elma\tA\tB\nerik\tZZ\tB\n", "2: article lies beyond"},
+        {"dictd: article beyond the data",
+         {},
+         "elma\tA\tB\nerik\tZZ\tB\n",
+         "2: article lies beyond"},
     };
     QTemporaryDir dir;
     const QString target = dir.filePath("Zelto.Mdb");
@@ -450,7 +482,8 @@ TEST(Mkdict, RejectsBadInputNamingFileAndLine)
                 EXPECT_EQ(readFile(target), "the previous dictionary");
             }
             // Nothing left beside the target either.
-            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1 + int(dictd) + int(targetExists));
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(),
+                      1 + int(dictd) + int(targetExists));
         }
         QFile::remove(input);
         QFile::remove(dir.filePath("in.dict"));
@@ -458,8 +491,7 @@ TEST(Mkdict, RejectsBadInputNamingFileAndLine)
     }
 }
 
-TEST(Mkdict, RejectsUnreadableInputAndBadPasswords)
-{
+TEST(Mkdict, RejectsUnreadableInputAndBadPasswords) {
     QTemporaryDir dir;
     const QString target = dir.filePath("Zelto.Mdb");
     writeFile(dir.filePath("in.tsv"), "elma\tapple\n");
@@ -472,12 +504,22 @@ TEST(Mkdict, RejectsUnreadableInputAndBadPasswords)
         QString expected;
     };
     const TCase cases[] = {
-        {"missing input", {dir.filePath("absent.tsv")}, dir.filePath("absent.tsv") + ": cannot open"},
+        {"missing input",
+         {dir.filePath("absent.tsv")},
+         dir.filePath("absent.tsv") + ": cannot open"},
         {"a folder as input", {dir.path()}, dir.path() + ": cannot open"},
-        {"dictd without data", {dir.filePath("lonely.index")}, dir.filePath("lonely.index") + ": no lonely.dict"},
-        {"password of 21 characters", {"--password-file", dir.filePath("long"), dir.filePath("in.tsv")}, "longer than 20"},
-        {"empty password", {"--password-file", dir.filePath("empty"), dir.filePath("in.tsv")}, "password is empty"},
-        {"missing password file", {"--password-file", dir.filePath("nope"), dir.filePath("in.tsv")}, "nope: cannot open"},
+        {"dictd without data",
+         {dir.filePath("lonely.index")},
+         dir.filePath("lonely.index") + ": no lonely.dict"},
+        {"password of 21 characters",
+         {"--password-file", dir.filePath("long"), dir.filePath("in.tsv")},
+         "longer than 20"},
+        {"empty password",
+         {"--password-file", dir.filePath("empty"), dir.filePath("in.tsv")},
+         "password is empty"},
+        {"missing password file",
+         {"--password-file", dir.filePath("nope"), dir.filePath("in.tsv")},
+         "nope: cannot open"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -488,17 +530,16 @@ TEST(Mkdict, RejectsUnreadableInputAndBadPasswords)
     }
 }
 
-TEntries chainedEntries()
-{
+TEntries chainedEntries() {
     TEntries entries;
-    for (int i = 0; i < 300; ++i) entries.push_back({QStringLiteral("k%1").arg(i), QString(5000, u'ö')});
+    for (int i = 0; i < 300; ++i)
+        entries.push_back({QStringLiteral("k%1").arg(i), QString(5000, u'ö')});
     return entries;
 }
 
 // The whole file, bitmap pages of the usage maps included, stays within the page limit; a
 // limit one page lower stops the writer before it writes past it.
-TEST(JetWriter, StopsAtThePageLimit)
-{
+TEST(JetWriter, StopsAtThePageLimit) {
     const TEntries entries = chainedEntries();
     auto write = [&](std::uint32_t maxPages, QBuffer& buffer) {
         buffer.open(QIODevice::WriteOnly);
@@ -532,11 +573,11 @@ TEST(JetWriter, StopsAtThePageLimit)
 
 // The memo length field's maximum. Read through libmdb only: mdb-reader joins a chain of long
 // value pieces one copy at a time, which takes it some 20 s for this one.
-TEST(JetWriter, StoresTheLongestMeaning)
-{
+TEST(JetWriter, StoresTheLongestMeaning) {
     QTemporaryDir dir;
-    const TEntries entries = {{QStringLiteral("en-uzun"), QString(TJetWriter::kMaxMeaningBytes / 2, u'ğ')},
-                              {QStringLiteral("sonraki"), QStringLiteral("kısa")}};
+    const TEntries entries = {
+        {QStringLiteral("en-uzun"), QString(TJetWriter::kMaxMeaningBytes / 2, u'ğ')},
+        {QStringLiteral("sonraki"), QStringLiteral("kısa")}};
     QFile file(dir.filePath("long.mdb"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     TJetWriter writer(file, {});
@@ -546,16 +587,17 @@ TEST(JetWriter, StoresTheLongestMeaning)
     expectRows(readWithLibmdb(file.fileName(), entries), entries, TReader::Libmdb);
 }
 
-TEST(JetWriter, RefusesValuesTheFormatCannotHold)
-{
+TEST(JetWriter, RefusesValuesTheFormatCannotHold) {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     TJetWriter writer(buffer, {});
     EXPECT_THROW(writer.addEntry(QString(), "x"), TJetValueError);
     EXPECT_THROW(writer.addEntry(QString(256, u'a'), "x"), TJetValueError);
-    EXPECT_THROW(writer.addEntry("a", QString(TJetWriter::kMaxMeaningBytes / 2 + 1, u'a')), TJetValueError);
+    EXPECT_THROW(writer.addEntry("a", QString(TJetWriter::kMaxMeaningBytes / 2 + 1, u'a')),
+                 TJetValueError);
     EXPECT_EQ(writer.entryCount(), 0);
-    EXPECT_THROW(TJetWriter(buffer, {QString(21, u'a'), {}, TJetWriter::kMaxPages}), TJetValueError);
+    EXPECT_THROW(TJetWriter(buffer, {QString(21, u'a'), {}, TJetWriter::kMaxPages}),
+                 TJetValueError);
 }
 
 }  // namespace
