@@ -12,6 +12,7 @@
 #include "UntMain.h"
 #include "fixture.h"
 #include "grid.h"
+#include "searchbox.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ bool isDialog(const QString& window) {
 // Where a user clicks, in the window's client coordinates: taken from the same window built
 // in this process, which lays out exactly as the started program does.
 struct TClickPoints {
-    QPoint first, last, refresh, firstRow;
+    QPoint first, last, refresh, firstRow, searchBox;
 };
 
 TClickPoints clickPoints(const QString& dictionaryDir) {
@@ -46,7 +47,8 @@ TClickPoints clickPoints(const QString& dictionaryDir) {
     };
     const QRect row = window.cxGrid1->visualRect(window.cxGrid1->model()->index(0, 0));
     return {centre(window.BtnFirst), centre(window.BtnLast), centre(window.BtnRefresh),
-            window.cxGrid1->viewport()->mapTo(&window, row.center())};
+            window.cxGrid1->viewport()->mapTo(&window, row.center()),
+            window.EdtSearch->mapTo(&window, window.EdtSearch->rect().center())};
 }
 
 }  // namespace
@@ -215,6 +217,17 @@ void TestZeltoEndToEnd::missingDictionaryThenErrorReportThenRefresh() {
         run("xdotool", {"key", "Return"});
         QTRY_VERIFY(!windows().contains(error));
     }
+
+    // So does every key released in the search box.
+    clickAt(window, points_.searchBox);
+    run("xdotool", {"type", "k"});
+    const QString searchError = waitForWindow(true);
+    QVERIFY(!searchError.isEmpty());
+    QVERIFY(dialogText(searchError)
+                .split('\n')
+                .contains("dbdata: Cannot perform this operation on a closed dataset."));
+    run("xdotool", {"key", "Return"});
+    QTRY_VERIFY(!windows().contains(searchError));
 
     // "Güncelle" while still missing: the message again.
     clickAt(window, points_.refresh);
