@@ -60,7 +60,7 @@ enum ColumnFlag : std::uint8_t {
     kFixed = 0x01,
     kUpdatable = 0x02,
     kAutoNumber = 0x04,
-    kAlwaysSet = 0x10
+    kAlwaysSet = 0x10  // meaning unknown; set on the columns of engine-made files
 };
 
 struct TColumn {
