@@ -384,15 +384,13 @@ void TFrmZelto::focusChanged(QWidget*, QWidget* now) {
 }
 
 void TFrmZelto::focusWindowChanged(QWindow* window) {
-    if (!window) return;
-    const bool ours = window == windowHandle();
-    const QWidget* customize = dxBarManager1->CustomizeDialog();
-    const bool fromCustomize = customize && lastFocusWindow_ == customize->windowHandle();
-    lastFocusWindow_ = window;
-    if (ours && (!activated_ || fromCustomize)) {
+    if (!window) return;  // another application: FormActivate is not for coming back from it
+    if (window == windowHandle() && (!activated_ || lastFocusWasCustomize_)) {
         activated_ = true;
         FormActivate(this);
     }
+    const QWidget* customize = dxBarManager1->CustomizeDialog();
+    lastFocusWasCustomize_ = customize && window == customize->windowHandle();
 }
 
 void TFrmZelto::FocusSearchBox() { EdtSearch->FocusEditor(); }

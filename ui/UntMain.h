@@ -140,7 +140,7 @@ private:
 
     QString dictionaryDir_;
     QWidget* lastOtherFocus_ = nullptr;
-    QWindow* lastFocusWindow_ = nullptr;
+    bool lastFocusWasCustomize_ = false;
     bool activated_ = false;
 };
 

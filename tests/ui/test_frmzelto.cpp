@@ -334,7 +334,14 @@ void TestFrmZelto::formActivateFocusRule() {
     QTRY_COMPARE(QGuiApplication::focusWindow(), frm_->windowHandle());
     QTRY_COMPARE(QApplication::focusWidget(), frm_->EdtSearch);
     QVERIFY(frm_->EdtSearch->Editing());
+
+    // Closing it gives the focus back the same way.
+    frm_->cxGrid1->setFocus();
+    customize->activateWindow();
+    QTRY_COMPARE(QGuiApplication::focusWindow(), customize->windowHandle());
     customize->close();
+    QTRY_COMPARE(QGuiApplication::focusWindow(), frm_->windowHandle());
+    QTRY_COMPARE(QApplication::focusWidget(), frm_->EdtSearch);
 }
 
 void TestFrmZelto::ctrlTabSwitchesPages() {
