@@ -95,9 +95,10 @@ bool TcxGrid::incrementalSearch(const QString& text) {
     const int rows = model()->rowCount();
     if (rows == 0) return false;
     const int start = std::max(currentIndex().row(), 0);
+    const TJetTable* table = view()->DataSource()->DataSet();
     for (int step = 0; step < rows; ++step) {
         const int row = (start + step) % rows;
-        if (Collation::hasPrefix(model()->index(row, 0).data().toString(), text)) {
+        if (Collation::hasPrefix(table->headword(row), text)) {
             const QString kept = text;
             setCurrentIndex(model()->index(row, 0));
             searchText_ = kept;
