@@ -78,6 +78,13 @@ class Control(dbus.service.Object):
         super().__init__(bus, "/control")
         self.backend = backend
 
+    # A fresh start for each test: accept everything, nothing seen.
+    @dbus.service.method(CONTROL, in_signature="", out_signature="")
+    def Reset(self):
+        global mode
+        mode = "accept"
+        seen.clear()
+
     @dbus.service.method(CONTROL, in_signature="s", out_signature="")
     def SetMode(self, new_mode):
         global mode

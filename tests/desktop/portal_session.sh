@@ -9,24 +9,11 @@ here=$(cd "$(dirname "$0")" && pwd)
 backend=1
 if [ "${1:-}" = "--no-backend" ]; then backend=0; shift; fi
 
-has_name() {
-  [ "$(busctl --user call org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus \
-       NameHasOwner s "$1" 2>/dev/null)" = "b true" ]
-}
+. "$here/portal_bus.sh"
 wait_name() {
-  for _ in $(seq 200); do has_name "$1" && return 0; sleep 0.025; done
+  for _ in $(seq 200); do bus_has_name "$1" && return 0; sleep 0.025; done
   echo "portal_session: $1 did not appear on the bus" >&2
   return 1
-}
-
-end_bus_services() {
-  local daemon
-  daemon=$(busctl --user call org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus \
-             GetConnectionUnixProcessID s org.freedesktop.DBus 2>/dev/null | awk '{print $2}')
-  for pid in $(busctl --user list --no-pager --no-legend 2>/dev/null | awk '$2 ~ /^[0-9]+$/ {print $2}' | sort -u); do
-    [ "$pid" = "$$" ] || [ "$pid" = "${daemon:-}" ] || kill "$pid" 2>/dev/null || true
-  done
-  fusermount3 -u "$XDG_RUNTIME_DIR/doc" 2>/dev/null || true
 }
 trap end_bus_services EXIT
 

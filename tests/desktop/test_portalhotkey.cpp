@@ -5,6 +5,7 @@
 #include <QDBusConnection>
 #include <QDBusInterface>
 #include <QDBusReply>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
@@ -26,7 +27,7 @@ public:
     TBackend()
         : control_("org.zelto.TestPortal", "/control", "org.zelto.TestPortal.Control",
                    QDBusConnection::sessionBus()) {
-        setMode("accept");
+        control_.call("Reset");
     }
     void setMode(const QString& mode) { control_.call("SetMode", mode); }
     QStringList sessions() { return QDBusReply<QStringList>(control_.call("Sessions")).value(); }
@@ -140,6 +141,17 @@ INSTANTIATE_TEST_SUITE_P(Backend, PortalHotkeyRefusalTest,
                                          TRefusalCase{"BindingRefused", "refuse-bind"},
                                          TRefusalCase{"KeyBoundElsewhere", "unbound"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// This suite runs on X11 (scripts/with-display), with the portal offering GlobalShortcuts.
+TEST(PortalHotkeyTest, AnX11SessionKeepsItsGrabAndNeverAsksThePortal) {
+    TBackend backend;
+    ASSERT_EQ(QGuiApplication::platformName(), QLatin1String("xcb"));
+    auto hotkey = createHotkey();
+    EXPECT_TRUE(hotkey->registerHotkey(1, kAltShiftF9));
+    QTest::qWait(200);
+    EXPECT_TRUE(backend.seen("CreateSession").isEmpty());
+    EXPECT_TRUE(backend.sessions().isEmpty());
+}
 
 TEST(PortalHotkeyTest, NoSessionBusFailsAtOnce) {
     TPortalHotkey hotkey(QDBusConnection(QStringLiteral("no bus")));

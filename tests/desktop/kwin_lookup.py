@@ -1,0 +1,154 @@
+#!/usr/bin/python3
+"""The lookup hotkey on Wayland, end to end, inside kwin_session.sh: Zelto as a user runs it
+(a copy beside a small dictionary), zenity in front holding "Kitap" in its entry, a real
+Alt+Shift+F9 through KWin's fake input. Zelto's state is read over the accessibility bus.
+Usage: kwin_lookup.py ZELTO MKDICT TSV FAKEINPUT"""
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi, Gio, GLib  # noqa: E402
+
+zelto_program, mkdict, tsv, fakeinput = sys.argv[1:5]
+WAIT = 10  # seconds; the steps take well under one each
+MESSAGE = "Alt-Shift-F9 Tuş Kombinasyonu uygulanamıyor"
+
+
+def fail(why):
+    print("kwin_lookup: " + why, file=sys.stderr)
+    sys.exit(1)
+
+
+def wait_for(what, probe, seconds=WAIT):
+    deadline = time.monotonic() + seconds
+    while True:
+        found = probe()
+        if found:
+            return found
+        if time.monotonic() > deadline:
+            fail(what)
+        time.sleep(0.05)
+
+
+def has(node, state):
+    return node.get_state_set().contains(state)
+
+
+def nodes(node):
+    yield node
+    for index in range(node.get_child_count()):
+        child = node.get_child_at_index(index)
+        if child is not None:
+            yield from nodes(child)
+
+
+def text_of(node):
+    if "Text" not in node.get_interfaces():
+        return None
+    return Atspi.Text.get_text(node, 0, Atspi.Text.get_character_count(node))
+
+
+def window_of(pid):
+    desktop = Atspi.get_desktop(0)
+    for index in range(desktop.get_child_count()):
+        app = desktop.get_child_at_index(index)
+        if app is not None and app.get_process_id() == pid and app.get_child_count() > 0:
+            for window_index in range(app.get_child_count()):
+                window = app.get_child_at_index(window_index)
+                if window is not None and has(window, Atspi.StateType.SHOWING):
+                    return window
+    return None
+
+
+def focused_in(window):
+    for node in nodes(window):
+        if has(node, Atspi.StateType.FOCUSED) and has(node, Atspi.StateType.SHOWING):
+            return node
+    return None
+
+
+def kglobalaccel_components():
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION)
+    reply = bus.call_sync("org.kde.kglobalaccel", "/kglobalaccel", "org.kde.KGlobalAccel",
+                          "allComponents", None, GLib.VariantType("(ao)"),
+                          Gio.DBusCallFlags.NONE, 2000)
+    return reply.unpack()[0]
+
+
+def zelto_state(window):
+    """(window active, focused control's role and text, shown headword, shown meaning)"""
+    focused = focused_in(window)
+    headword = meaning = None
+    for node in nodes(window):
+        # The entry: the header label and the meaning box, side by side in one frame.
+        if node.get_role() == Atspi.Role.FRAME and has(node, Atspi.StateType.SHOWING):
+            children = [node.get_child_at_index(i) for i in range(node.get_child_count())]
+            labels = [c for c in children if c and c.get_role() == Atspi.Role.LABEL]
+            texts = [c for c in children if c and c.get_role() == Atspi.Role.TEXT]
+            if labels and texts:
+                headword, meaning = labels[0].get_name(), text_of(texts[0])
+    return (has(window, Atspi.StateType.ACTIVE),
+            focused.get_role_name() if focused else None,
+            text_of(focused) if focused else None,
+            headword, meaning)
+
+
+def main():
+    Atspi.set_timeout(2000, 5000)
+    folder = os.path.join(os.environ["XDG_RUNTIME_DIR"], "zelto")
+    os.makedirs(folder)
+    program = os.path.join(folder, "zelto")
+    shutil.copy(zelto_program, program)
+    subprocess.run([mkdict, "-o", os.path.join(folder, "Zelto.Mdb"), tsv], check=True)
+
+    zelto = subprocess.Popen([program], env=dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1"))
+    target = None
+    try:
+        window = wait_for("Zelto's window did not show", lambda: window_of(zelto.pid))
+
+        def registered():
+            for dialog in nodes(window.get_parent()):
+                if dialog.get_name() and MESSAGE in dialog.get_name():
+                    fail("Zelto could not register the hotkey: " + MESSAGE)
+            return any(path.endswith("/zelto") for path in kglobalaccel_components())
+        wait_for("Zelto's shortcut did not reach the desktop", registered)
+
+        target = subprocess.Popen(["zenity", "--entry", "--title=hedef", "--entry-text=Kitap"],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        target_window = wait_for("zenity did not show", lambda: window_of(target.pid))
+        wait_for("zenity did not come to the front with its entry focused",
+                 lambda: has(target_window, Atspi.StateType.ACTIVE) and focused_in(target_window)
+                 and text_of(focused_in(target_window)) == "Kitap"
+                 and not has(window, Atspi.StateType.ACTIVE))
+
+        started = time.monotonic()
+        subprocess.run([fakeinput, "56", "42", "67"], check=True)  # Left Alt, Left Shift, F9
+        expected = (True, "text", "kitap", "kitap", "book")
+        last = [None]
+
+        def looked_up():
+            current_window = window_of(zelto.pid)
+            last[0] = zelto_state(current_window) if current_window else None
+            return last[0] == expected
+        deadline = time.monotonic() + 5
+        while not looked_up():
+            if time.monotonic() > deadline:
+                fail(f"after Alt+Shift+F9 Zelto shows {last[0]} (active, focused role, its "
+                     f"text, headword, meaning), not {expected}")
+            time.sleep(0.05)
+        print(f"kwin_lookup: looked up in {time.monotonic() - started:.2f} s")
+        if has(target_window, Atspi.StateType.ACTIVE):
+            fail("zenity is still the active window")
+    finally:
+        for process in (target, zelto):
+            if process is not None:
+                process.terminate()
+                process.wait()
+
+
+main()
