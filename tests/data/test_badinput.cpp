@@ -54,16 +54,17 @@ protected:
     // Open must fail cleanly: an exception, a closed table, no notification, the file intact.
     void expectOpenFails(const std::string& label) {
         SCOPED_TRACE(label);
-        const QByteArray before = fileBytes(path);
         const QFileInfo info(path);
-        const QDateTime modified = info.exists() ? info.lastModified() : QDateTime();
+        const bool regular = info.isFile();
+        const QByteArray before = regular ? fileBytes(path) : QByteArray();
+        const QDateTime modified = regular ? info.lastModified() : QDateTime();
         notifications = 0;
         dbdata.Close();
         EXPECT_THROW(dbdata.Open(), EZeltoError);
         EXPECT_FALSE(dbdata.Active());
         EXPECT_EQ(notifications, 0);
-        EXPECT_EQ(fileBytes(path), before);
-        if (info.exists()) {
+        if (regular) {
+            EXPECT_EQ(fileBytes(path), before);
             EXPECT_EQ(QFileInfo(path).lastModified(), modified);
         }
     }
@@ -165,6 +166,11 @@ TEST_F(BadInputTest, DirectoriesAndUnreadableFilesFailToOpen) {
     QDir(dir.path()).mkdir(QStringLiteral("Zelto.Mdb"));
     expectOpenFails("directory");
     QDir(dir.path()).rmdir(QStringLiteral("Zelto.Mdb"));
+
+    // Reading a pipe nobody writes to would never end.
+    ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    expectOpenFails("named pipe");
+    QFile::remove(path);
 
     if (geteuid() == 0) GTEST_SKIP() << "root reads every file: no unreadable file to try";
     writeFileBytes(path, good);

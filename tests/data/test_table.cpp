@@ -214,6 +214,24 @@ TEST_F(StoreTest, OpensOnlyWithTheStoredPassword) {
     }
 }
 
+TEST_F(StoreTest, OpensOnlyThroughTheJetProvider) {
+    writeDictionary(path, entriesOf({"elma"}));
+    const char* strings[] = {
+        "Provider=Microsoft.ACE.OLEDB.12.0;User ID=Admin;",
+        "User ID=Admin;Mode=Share Deny None;",
+        "Provider=\"Microsoft.Jet.OLEDB.4.0;\";",
+        "Provider=Microsoft.Jet.OLEDB.4.0;Jet OLEDB:Database Password=\"unterminated;",
+    };
+    for (const char* s : strings) {
+        MyConnection.setConnectionString(QString::fromUtf8(s));
+        EXPECT_THROW(dbdata.Open(), EZeltoError) << s;
+        EXPECT_FALSE(MyConnection.Connected()) << s;
+    }
+    MyConnection.setConnectionString(QStringLiteral("provider = microsoft.jet.oledb.4.0"));
+    dbdata.Open();
+    EXPECT_TRUE(dbdata.Active());
+}
+
 TEST_F(StoreTest, ClosedTableRaisesTheClosedDatasetError) {
     const std::function<void()> operations[] = {
         [&] { dbdata.First(); },
