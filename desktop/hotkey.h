@@ -17,7 +17,8 @@ public:
 
 signals:
     // On the release of the combination's key: acting on the press would find the
-    // foreign application still without focus while the key is grabbed.
+    // foreign application still without focus while the key is grabbed. Through the
+    // Wayland portal, when the desktop reports the shortcut (it keeps the key to itself).
     void activated(int id);
     // Where the desktop answers later (the Wayland portal), registerHotkey's true means
     // "asked"; this comes once if the desktop then refuses or cannot be reached. Show the
