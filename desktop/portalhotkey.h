@@ -8,7 +8,6 @@
 
 #include "hotkey.h"
 
-
 // A global key through the desktop portal's GlobalShortcuts interface, for Wayland sessions
 // where no client can grab keys. One shortcut, "lookup", in a session with a fixed token so
 // the desktop's shortcut settings keep one entry for Zelto across runs; the desktop has the
