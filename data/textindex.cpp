@@ -8,7 +8,10 @@
 
 namespace {
 
-// The first eight key bytes as one big-endian number: most comparisons of a sort end there.
+constexpr int kDigitBits = 16;
+constexpr quint32 kDigits = 1u << kDigitBits;
+
+// The first eight key bytes as one big-endian number: most keys differ there.
 quint64 leadingBytes(std::string_view key) {
     unsigned char bytes[8] = {};
     std::memcpy(bytes, key.data(), std::min<std::size_t>(8, key.size()));
@@ -54,12 +57,26 @@ void TTextIndex::finish() {
     };
     std::vector<TEntry> order(n);
     for (quint32 row = 0; row < n; ++row) order[row] = {leadingBytes(keyAt(row)), row};
-    // Equal keys keep storage order: the row number breaks ties.
-    std::sort(order.begin(), order.end(), [this](const TEntry& a, const TEntry& b) {
-        if (a.leading != b.leading) return a.leading < b.leading;
-        const int c = keyAt(a.row).compare(keyAt(b.row));
-        return c != 0 ? c < 0 : a.row < b.row;
-    });
+    // A radix sort on the leading bytes is stable: rows with equal keys keep storage order.
+    std::vector<TEntry> scratch(n);
+    for (int shift = 0; shift < 64; shift += kDigitBits) {
+        std::vector<quint32> start(kDigits + 1, 0);
+        for (const TEntry& e : order) ++start[((e.leading >> shift) & (kDigits - 1)) + 1];
+        if (*std::max_element(start.begin(), start.end()) == n) continue;  // one digit for all
+        for (quint32 d = 0; d < kDigits; ++d) start[d + 1] += start[d];
+        for (const TEntry& e : order) scratch[start[(e.leading >> shift) & (kDigits - 1)]++] = e;
+        order.swap(scratch);
+    }
+    // Keys that share their first eight bytes are told apart by the rest.
+    for (auto run = order.begin(); run != order.end();) {
+        const auto end = std::find_if(run, order.end(),
+                                      [&](const TEntry& e) { return e.leading != run->leading; });
+        if (end - run > 1)
+            std::stable_sort(run, end, [this](const TEntry& a, const TEntry& b) {
+                return keyAt(a.row) < keyAt(b.row);
+            });
+        run = end;
+    }
 
     std::string sortedKeys(keys_.size(), '\0');
     std::vector<quint32> sortedStart(n + 1);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QRandomGenerator>
 #include <QStringList>
 
+#include "collation.h"
 #include "textindex.h"
 
 namespace {
@@ -49,6 +51,35 @@ TEST(TextIndex, KeepsStorageOrderAmongEqualKeysBeyondEightBytes) {
     EXPECT_EQ(index.find(QStringLiteral("uzunkelime"), true, false), 3);
     EXPECT_EQ(index.find(QStringLiteral("uzunkelimeb"), true, false), 0);
     EXPECT_EQ(index.find(QStringLiteral("Uzunkelimea"), false, true), 4);
+}
+
+}  // namespace
+
+namespace {
+
+// Many words sharing long beginnings, searched by random prefixes: the index must agree
+// with a plain walk over all rows in collation order.
+TEST(TextIndex, AgreesWithAWalkOverEveryRow) {
+    QRandomGenerator random(99);
+    const QString letters = QStringLiteral("aAbcçÇdgğıIiİoöşuüâ9 -");
+    QStringList words;
+    for (int i = 0; i < 4000; ++i) {
+        QString w = i % 2 ? QStringLiteral("ortakbaşlangıç") : QString();
+        const int length = int(random.bounded(1, 6));
+        for (int k = 0; k < length; ++k) w += letters[int(random.bounded(letters.size()))];
+        words << w;
+    }
+    const TTextIndex index = indexOf(words);
+    for (int trial = 0; trial < 500; ++trial) {
+        const QString& word = words[int(random.bounded(words.size()))];
+        const QString prefix = word.left(int(random.bounded(1, int(word.size()) + 1)));
+        int expected = -1;
+        for (int row = 0; row < words.size(); ++row)
+            if (Collation::hasPrefix(words[row], prefix) &&
+                (expected < 0 || Collation::compare(words[row], words[expected]) < 0))
+                expected = row;
+        EXPECT_EQ(index.find(prefix, true, false), expected) << qPrintable(prefix);
+    }
 }
 
 }  // namespace
