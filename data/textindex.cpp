@@ -81,11 +81,13 @@ void TTextIndex::finish() {
     std::string sortedKeys(keys_.size(), '\0');
     std::vector<quint32> sortedStart(n + 1);
     rowAt_.resize(n);
+    leadingAt_.resize(n);
     quint32 at = 0;
     for (quint32 position = 0; position < n; ++position) {
         const quint32 row = order[position].row;
         const std::string_view key = keyAt(row);
         rowAt_[position] = row;
+        leadingAt_[position] = order[position].leading;
         sortedStart[position] = at;
         std::memcpy(sortedKeys.data() + at, key.data(), key.size());
         at += quint32(key.size());
@@ -107,7 +109,12 @@ QString TTextIndex::text(int row) const {
 int TTextIndex::find(QStringView text, bool partial, bool caseSensitive) const {
     const std::string wanted = Collation::key(text);
     const quint32 n = quint32(size());
-    quint32 low = 0, high = n;
+    // The leading bytes narrow the search in one compact array; whole keys settle it.
+    const quint64 leading = leadingBytes(wanted);
+    quint32 low = quint32(std::lower_bound(leadingAt_.begin(), leadingAt_.end(), leading) -
+                          leadingAt_.begin());
+    quint32 high = quint32(std::upper_bound(leadingAt_.begin() + low, leadingAt_.end(), leading) -
+                           leadingAt_.begin());
     while (low < high) {
         const quint32 mid = low + (high - low) / 2;
         if (keyAt(mid) < wanted)

@@ -36,4 +36,5 @@ private:
     std::string keys_;                // sort keys, in row order until finish, then sorted
     std::vector<quint32> keyStart_;   // per position, one more at the end
     std::vector<quint32> rowAt_;      // row at each sorted position
+    std::vector<quint64> leadingAt_;  // first eight key bytes at each sorted position
 };
