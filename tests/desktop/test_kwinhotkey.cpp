@@ -99,6 +99,24 @@ TEST_F(KWinHotkeyTest, TheRealKeyActivatesIdOneAndTheWindowTakesTheFocus) {
     EXPECT_EQ(failed_->count(), 0);
 }
 
+// Minimized without a tray, or hidden in the tray: the lookup brings it back all the same.
+TEST_F(KWinHotkeyTest, AWindowPutAwayComesBack) {
+    const std::pair<const char*, void (QWidget::*)()> putAways[] = {
+        {"minimized", &QWidget::showMinimized}, {"hidden", &QWidget::hide}};
+    for (const auto& [name, putAway] : putAways) {
+        SCOPED_TRACE(name);
+        (window_.*putAway)();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return outcome(capture_) == "Kitap"; }, kWaitMs));
+        const int before = activated_->count();
+        pressAltShiftF9();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return activated_->count() > before; }, kWaitMs));
+        bringWindowToFront(&window_);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window_.isActiveWindow(); }, kWaitMs));
+        EXPECT_TRUE(window_.isVisible());
+        EXPECT_FALSE(window_.isMinimized());
+    }
+}
+
 TEST_F(KWinHotkeyTest, AfterUnregisterTheKeyDoesNothing) {
     hotkey_->unregisterHotkey(1);
     QTest::qWait(200);  // the session's close reaches the desktop
