@@ -7,6 +7,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QKeySequence>
+#include <QTimer>
 
 namespace {
 
@@ -17,9 +18,6 @@ const QString kRequestInterface = QStringLiteral("org.freedesktop.portal.Request
 const QString kSessionToken = QStringLiteral("zelto");
 const QString kShortcutId = QStringLiteral("lookup");
 const QString kShortcutDescription = QStringLiteral("Odaktaki metni Zelto'da ara");
-
-// The portal starts on demand (backend and all) within a second; past this it is not coming.
-constexpr int kCallTimeoutMs = 10000;
 
 struct TPortalShortcut {
     QString id;
@@ -74,7 +72,8 @@ QString pathOf(const QVariant& value) {
 
 }  // namespace
 
-TPortalHotkey::TPortalHotkey(QDBusConnection bus) : bus_(std::move(bus)) {
+TPortalHotkey::TPortalHotkey(QDBusConnection bus, int answerMs)
+    : bus_(std::move(bus)), answerMs_(answerMs) {
     qDBusRegisterMetaType<TPortalShortcut>();
     qDBusRegisterMetaType<TPortalShortcuts>();
 }
@@ -124,18 +123,18 @@ void TPortalHotkey::createSession() {
     request(QStringLiteral("CreateSession"), {},
             {{QStringLiteral("session_handle_token"), kSessionToken},
              {QStringLiteral("shortcuts"), QVariant::fromValue(shortcutsFor(trigger_))}},
-            SLOT(onSessionResponse(uint, QVariantMap)));
+            SLOT(onSessionResponse(uint, QVariantMap)), true);
 }
 
 void TPortalHotkey::bindShortcuts() {
     request(QStringLiteral("BindShortcuts"),
             {QVariant::fromValue(QDBusObjectPath(session_)),
              QVariant::fromValue(shortcutsFor(trigger_)), QString()},
-            {}, SLOT(onBindResponse(uint, QVariantMap)));
+            {}, SLOT(onBindResponse(uint, QVariantMap)), false);
 }
 
 void TPortalHotkey::request(const QString& method, const QList<QVariant>& arguments,
-                            QVariantMap options, const char* responseSlot) {
+                            QVariantMap options, const char* responseSlot, bool boundedAnswer) {
     stopListening();
     const QString token = QStringLiteral("zelto%1").arg(++requests_);
     const QString sender = bus_.baseService().mid(1).replace('.', '_');
@@ -147,7 +146,7 @@ void TPortalHotkey::request(const QString& method, const QList<QVariant>& argume
 
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kDesktopPath, kInterface, method);
     call.setArguments(QList<QVariant>(arguments) << options);
-    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, kCallTimeoutMs), this);
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, answerMs_), this);
     const uint asked = requests_;
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, asked](QDBusPendingCallWatcher* finished) {
@@ -166,6 +165,10 @@ void TPortalHotkey::request(const QString& method, const QList<QVariant>& argume
                                  QStringLiteral("Response"), this, responseSlot_);
                 }
             });
+    if (boundedAnswer)
+        QTimer::singleShot(answerMs_, this, [this, asked] {
+            if (asked == requests_ && !requestPath_.isEmpty()) fail();
+        });
 }
 
 void TPortalHotkey::stopListening() {

@@ -16,7 +16,10 @@
 class TPortalHotkey : public THotkey {
     Q_OBJECT
 public:
-    explicit TPortalHotkey(QDBusConnection bus = QDBusConnection::sessionBus());
+    // answerMs bounds every call and the session's answer; past it the portal counts as
+    // absent. The binding's answer has no bound: the desktop may be asking the user.
+    explicit TPortalHotkey(QDBusConnection bus = QDBusConnection::sessionBus(),
+                           int answerMs = 10000);
     ~TPortalHotkey() override;
 
     // False at once without a session bus, or for a second id: the one shortcut is taken.
@@ -38,12 +41,13 @@ private:
     // Sends a portal call whose answer comes as the Response signal of a request object;
     // listens on that object before sending so the answer cannot slip by.
     void request(const QString& method, const QList<QVariant>& arguments, QVariantMap options,
-                 const char* responseSlot);
+                 const char* responseSlot, bool boundedAnswer);
     void stopListening();
     void fail();
     void closeSession();
 
     QDBusConnection bus_;
+    int answerMs_;
     std::optional<int> id_;
     QString trigger_;
     QString requestPath_;

@@ -14,6 +14,7 @@ SESSION = "org.freedesktop.impl.portal.Session"
 CONTROL = "org.zelto.TestPortal.Control"
 
 # accept | refuse-session | refuse-bind | unbound (the key belongs to something else)
+# | silent-session (never answers CreateSession)
 mode = "accept"
 sessions = {}
 seen = {}
@@ -39,13 +40,16 @@ class Backend(dbus.service.Object):
         super().__init__(bus, "/org/freedesktop/portal/desktop")
         self.bus = bus
 
-    @dbus.service.method(IMPL, in_signature="oosa{sv}", out_signature="ua{sv}")
-    def CreateSession(self, handle, session_handle, app_id, options):
+    @dbus.service.method(IMPL, in_signature="oosa{sv}", out_signature="ua{sv}",
+                         async_callbacks=("reply", "error"))
+    def CreateSession(self, handle, session_handle, app_id, options, reply, error):
         seen["CreateSession"] = describe(options.get("shortcuts", []))
+        if mode == "silent-session":
+            return
         if mode == "refuse-session":
-            return 2, {}
+            return reply(2, {})
         sessions[str(session_handle)] = Session(self.bus, session_handle)
-        return 0, {"session_handle": dbus.String(session_handle)}
+        reply(0, {"session_handle": dbus.String(session_handle)})
 
     @dbus.service.method(IMPL, in_signature="ooa(sa{sv})sa{sv}", out_signature="ua{sv}")
     def BindShortcuts(self, handle, session_handle, shortcuts, parent_window, options):

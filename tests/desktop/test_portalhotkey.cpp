@@ -20,6 +20,8 @@ namespace {
 const QKeyCombination kAltShiftF9(Qt::AltModifier | Qt::ShiftModifier, Qt::Key_F9);
 // Far beyond the portal's answers (tens of milliseconds): a wait this long has failed.
 constexpr int kAnswerMs = 5000;
+// A bound for the portal's answers short enough for a test to wait out.
+constexpr int kShortAnswerMs = 1000;
 
 // The test backend's control object.
 class TBackend {
@@ -121,12 +123,14 @@ struct TRefusalCase {
     const char* mode;
 };
 
+void PrintTo(const TRefusalCase& c, std::ostream* os) { *os << c.mode; }
+
 class PortalHotkeyRefusalTest : public testing::TestWithParam<TRefusalCase> {};
 
 TEST_P(PortalHotkeyRefusalTest, FailsLaterAndLeavesNoSession) {
     TBackend backend;
     backend.setMode(GetParam().mode);
-    TPortalHotkey hotkey;
+    TPortalHotkey hotkey(QDBusConnection::sessionBus(), kShortAnswerMs);
     QSignalSpy failed(&hotkey, &THotkey::registrationFailed);
     ASSERT_TRUE(hotkey.registerHotkey(1, kAltShiftF9));  // asked, the answer comes later
     ASSERT_TRUE(failed.wait(kAnswerMs));
@@ -139,7 +143,8 @@ TEST_P(PortalHotkeyRefusalTest, FailsLaterAndLeavesNoSession) {
 INSTANTIATE_TEST_SUITE_P(Backend, PortalHotkeyRefusalTest,
                          testing::Values(TRefusalCase{"SessionRefused", "refuse-session"},
                                          TRefusalCase{"BindingRefused", "refuse-bind"},
-                                         TRefusalCase{"KeyBoundElsewhere", "unbound"}),
+                                         TRefusalCase{"KeyBoundElsewhere", "unbound"},
+                                         TRefusalCase{"SessionNeverAnswered", "silent-session"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // This suite runs on X11 (scripts/with-display), with the portal offering GlobalShortcuts.
