@@ -3,10 +3,16 @@
 #include <QMessageBox>
 #include <exception>
 
+#include "termination.h"
+
 TZeltoApplication::TZeltoApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName("Zelto");
     setApplicationDisplayName("Zelto");
     setWindowIcon(QIcon(":/zelto/zelto.png"));
+    // The program lives on in the tray while no window shows, and a box closing with the
+    // window hidden must not end it: only the main window's real close does.
+    setQuitOnLastWindowClosed(false);
+    QuitOnTerminationSignals(this);
 }
 
 bool TZeltoApplication::notify(QObject* receiver, QEvent* event) {

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
@@ -14,25 +15,32 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWindow>
 
 #include "abouttext.h"
+#include "appevents.h"
 #include "barmanager.h"
 #include "connection.h"
 #include "datasource.h"
 #include "dbcontrols.h"
+#include "foreigntext.h"
 #include "grid.h"
 #include "gridview.h"
+#include "hotkey.h"
 #include "hyperlinkedit.h"
 #include "keyboardpanel.h"
 #include "messagebox.h"
+#include "owntext.h"
 #include "pagecontrol.h"
+#include "portalactivation.h"
 #include "searchbox.h"
 #include "settings.h"
 #include "styles.h"
 #include "table.h"
+#include "trayicon.h"
 
 TFrmZelto* FrmZelto = nullptr;
 
@@ -69,6 +77,13 @@ QAction* largeButton(QObject* owner, const QString& name, const QString& caption
     return button;
 }
 
+// Only A to Z: the Turkish capitals (Ç, Ğ, İ, Ö, Ş, Ü) keep their case.
+QString lowerAsciiLetters(QString text) {
+    for (QChar& c : text)
+        if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() - u'A' + u'a');
+    return text;
+}
+
 }  // namespace
 
 TFrmZelto::TFrmZelto(const QString& dictionaryDir) : dictionaryDir_(dictionaryDir) {
@@ -80,6 +95,7 @@ TFrmZelto::TFrmZelto(const QString& dictionaryDir) : dictionaryDir_(dictionaryDi
                    Qt::WindowCloseButtonHint);
     setFont(pixelFont("MS Sans Serif", 11));
 
+    createTray();
     createDataComponents();
     createStyles();
     cxPageControl1 = new TcxPageControl(this, "cxPageControl1");
@@ -95,10 +111,51 @@ TFrmZelto::TFrmZelto(const QString& dictionaryDir) : dictionaryDir_(dictionaryDi
     FormCreate(this);
 }
 
-TFrmZelto::~TFrmZelto() = default;
+TFrmZelto::~TFrmZelto() { FormHide(this); }
 
 QString TFrmZelto::ProgramDir() {
     return QFileInfo(QCoreApplication::applicationFilePath()).absolutePath();
+}
+
+void TFrmZelto::createTray() {
+    TrayPop = new QMenu(this);
+    TrayPop->setObjectName("TrayPop");
+    const auto entry = [this](const char* name, const QString& caption) {
+        QAction* item = TrayPop->addAction(caption);
+        item->setObjectName(name);
+        return item;
+    };
+    Gster1 = entry("Gster1", "Göster...");
+    Gizle1 = entry("Gizle1", "Gizle");
+    k1 = entry("k1", "Çıkış");
+    N1 = TrayPop->addSeparator();
+    N1->setObjectName("N1");
+    Yazar1 = entry("Yazar1", "Zelto geliştiricileri");
+    Yazar1->setEnabled(false);  // the author line, for reading only
+    TrayPop->setDefaultAction(Gster1);
+    connect(Gster1, &QAction::triggered, this, [this] { Gster1Click(Gster1); });
+    connect(Gizle1, &QAction::triggered, this, [this] { Gizle1Click(Gizle1); });
+    connect(k1, &QAction::triggered, this, [this] { k1Click(k1); });
+
+    RxTrayIcon1 =
+        new TRxTrayIcon(this, "RxTrayIcon1", QIcon(":/zelto/zelto.png"), "Zelto", TrayPop);
+    connect(RxTrayIcon1, &TRxTrayIcon::DblClick, this,
+            [this] { RxTrayIcon1DblClick(RxTrayIcon1); });
+    RxTrayIcon1->show();
+
+    AppEvents = new TAppEvents(this);
+    connect(AppEvents, &TAppEvents::OnMinimize, this, [this] { AppEventsMinimize(AppEvents); });
+    connect(AppEvents, &TAppEvents::OnRestore, this, [this] { AppEventsRestore(AppEvents); });
+
+    Hotkey = createHotkey();
+    ForeignText = createForeignText();
+    connect(Hotkey.get(), &THotkey::activated, this, [this](int id) { WMHotKey(id); });
+    connect(Hotkey.get(), &THotkey::registrationFailed, this, [](int id) {
+        if (id == kLookupHotkey) ShowMessageBox(kHotkeyTaken);
+    });
+    // The end of the session ends the program as "Çıkış" does, rather than being refused
+    // by a window that only hides.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { k1Click(qApp); });
 }
 
 void TFrmZelto::createDataComponents() {
@@ -465,6 +522,88 @@ void TFrmZelto::DataSource1DataChange(QObject*) {
         BtnLast->setEnabled(false);
         BtnNext->setEnabled(false);
     }
+}
+
+void TFrmZelto::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The show event of the window's design: once, when it first shows; coming back from
+    // the tray is a restore.
+    if (!shown_) {
+        shown_ = true;
+        FormShow(this);
+    }
+}
+
+void TFrmZelto::closeEvent(QCloseEvent* event) { WMSysCommand(event); }
+
+void TFrmZelto::FormShow(QObject*) {
+    if (!Hotkey->registerHotkey(kLookupHotkey,
+                                QKeyCombination(Qt::AltModifier | Qt::ShiftModifier, Qt::Key_F9)))
+        ShowMessageBox(kHotkeyTaken);
+    FocusSearchBox();
+}
+
+void TFrmZelto::FormHide(QObject*) { Hotkey->unregisterHotkey(kLookupHotkey); }
+
+void TFrmZelto::WMHotKey(int id) {
+    // GTK gives its focus back a moment after the key's grab ends.
+    if (id == kLookupHotkey) QTimer::singleShot(50, this, [this] { LookupForeignText(); });
+}
+
+QString TFrmZelto::GetForeignFocus() {
+    // Asking the accessibility bus about this very process would wait on itself.
+    if (QApplication::activeWindow()) return OwnFocusedText();
+    return ForeignText->focusedText();
+}
+
+void TFrmZelto::LookupForeignText() {
+    EdtSearch->setStoredText(lowerAsciiLetters(GetForeignFocus()));
+    EdtSearchKeyUp(nullptr, 0, {});
+    bringToFront();
+    FocusSearchBox();
+    AppEvents->Restore();
+}
+
+void TFrmZelto::bringToFront() {
+    if (isMinimized()) showNormal();
+    bringWindowToFront(this);
+}
+
+void TFrmZelto::Gster1Click(QObject*) {
+    AppEvents->Restore();
+    bringToFront();
+}
+
+void TFrmZelto::Gizle1Click(QObject*) { AppEvents->Minimize(); }
+
+void TFrmZelto::k1Click(QObject*) {
+    ending_ = true;
+    close();
+}
+
+void TFrmZelto::RxTrayIcon1DblClick(QObject*) {
+    Gster1Click(RxTrayIcon1);
+    AppEvents->Restore();
+}
+
+void TFrmZelto::AppEventsMinimize(QObject*) {
+    // Without a tray the taskbar entry is the only way back: the window stays minimized.
+    if (TRxTrayIcon::Docked()) hide();
+}
+
+void TFrmZelto::AppEventsRestore(QObject*) {
+    show();
+    FocusSearchBox();
+}
+
+void TFrmZelto::WMSysCommand(QCloseEvent* Message) {
+    if (ending_) {
+        Message->accept();
+        QCoreApplication::exit(0);
+        return;
+    }
+    Message->ignore();
+    AppEvents->Minimize();
 }
 
 void TFrmZelto::changeEvent(QEvent* event) {

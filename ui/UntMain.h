@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <memory>
 
 class QAction;
 class QFrame;
@@ -12,7 +13,10 @@ class QPushButton;
 class QSplitter;
 class QStatusBar;
 class QToolBar;
+class TAppEvents;
 class TDataSource;
+class TForeignText;
+class THotkey;
 class TJetConnection;
 class TJetTable;
 class TcxDBLabel;
@@ -30,6 +34,7 @@ class TdxBarEdit;
 class TdxBarManager;
 class TdxBarStatic;
 class TdxStatusBarKeyboardStatePanel;
+class TRxTrayIcon;
 
 // The one window of Zelto: the dictionary page (search and navigation toolbars, headword
 // list, meaning panel, status bar) and the about page. It owns every component for the whole
@@ -45,6 +50,8 @@ public:
     static constexpr auto kDictionaryFileName = "Zelto.Mdb";
     static constexpr auto kDictionaryMissing =
         "Zelto.Mdb Dosyasının Bu dosya ile aynı yerde olması gerekiyor";
+    static constexpr auto kHotkeyTaken = "Alt-Shift-F9 Tuş Kombinasyonu uygulanamıyor";
+    static constexpr int kLookupHotkey = 1;
 
     // Opens the search box's editor with its stored text, all selected, and focuses it.
     void FocusSearchBox();
@@ -105,6 +112,19 @@ public:
     QLabel* StatusTextPanel;
     TdxStatusBarKeyboardStatePanel* KeyboardStatePanel;
 
+    // Desktop integration: the tray icon and its menu, the application's minimize and
+    // restore, the global lookup key and the capture of another application's control.
+    TRxTrayIcon* RxTrayIcon1;
+    QMenu* TrayPop;
+    QAction* Gster1;
+    QAction* Gizle1;
+    QAction* k1;
+    QAction* N1;
+    QAction* Yazar1;
+    TAppEvents* AppEvents;
+    std::unique_ptr<THotkey> Hotkey;
+    std::unique_ptr<TForeignText> ForeignText;
+
 public slots:
     void FormCreate(QObject* Sender);
     void FormActivate(QObject* Sender);
@@ -118,9 +138,27 @@ public slots:
     void dxBarButton3Click(QObject* Sender);
     void EdtSearchKeyUp(QObject* Sender, int Key, Qt::KeyboardModifiers Shift);
     void DataSource1DataChange(QObject* Sender);
+    void FormShow(QObject* Sender);
+    void FormHide(QObject* Sender);
+    void WMHotKey(int id);
+    // The text of the foreground application's focused control; raises when it has none.
+    QString GetForeignFocus();
+    void LookupForeignText();
+    void Gster1Click(QObject* Sender);
+    void Gizle1Click(QObject* Sender);
+    void k1Click(QObject* Sender);
+    void RxTrayIcon1DblClick(QObject* Sender);
+    void AppEventsMinimize(QObject* Sender);
+    void AppEventsRestore(QObject* Sender);
+    // Every close command to the window (title bar, Alt+F4, the window menu, a taskbar's
+    // close, which X11 cannot tell apart) minimizes instead; only "Çıkış" and the end of
+    // the session close it.
+    void WMSysCommand(QCloseEvent* Message);
 
 protected:
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -132,6 +170,8 @@ private:
     void createMeaningPanel();
     void createStatusBar();
     void createAboutPage();
+    void createTray();
+    void bringToFront();
     void bindEvents();
     void placeAtScreenCentre();
     void focusChanged(QWidget* old, QWidget* now);
@@ -142,6 +182,8 @@ private:
     QWidget* lastOtherFocus_ = nullptr;
     bool lastFocusWasCustomize_ = false;
     bool activated_ = false;
+    bool shown_ = false;
+    bool ending_ = false;
 };
 
 // The program-wide main window.

@@ -1,0 +1,19 @@
+#include "owntext.h"
+
+#include <QAccessible>
+#include <QAccessibleTextInterface>
+#include <QApplication>
+#include <QWidget>
+
+#include "error.h"
+#include "foreigntext.h"
+
+QString OwnFocusedText() {
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused) throw EZeltoError(ForeignTextMessage::NoFocusedControl);
+    QAccessibleInterface* control = QAccessible::queryAccessibleInterface(focused);
+    if (!control) return {};
+    if (QAccessibleTextInterface* text = control->textInterface())
+        return text->text(0, text->characterCount());
+    return control->text(QAccessible::Name);
+}
