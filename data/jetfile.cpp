@@ -55,6 +55,29 @@ void checkMemoField(const MdbColumn* column, const unsigned char* page, int page
         damaged();
 }
 
+// An integer field of the current row (byte, 16 or 32 bits, as the catalog stores them); 0 when
+// null.
+qint32 intValue(const MdbColumn* column, const unsigned char* page, int pageSize) {
+    const int start = column->cur_value_start;
+    const int length = column->cur_value_len;
+    if (length == 0) return 0;
+    const int width = column->col_type == MDB_BYTE  ? 1
+                      : column->col_type == MDB_INT ? 2
+                      : column->col_type == MDB_LONGINT ? 4
+                                                        : 0;
+    if (width == 0 || start < 0 || length < width || start + width > pageSize) damaged();
+    const unsigned char* p = page + start;
+    return width == 1 ? p[0] : width == 2 ? qint16(p[0] | p[1] << 8) : qint32(le32(p));
+}
+
+MdbColumn* columnNamed(MdbTableDef* table, const char* name) {
+    for (unsigned i = 0; i < table->num_cols; ++i) {
+        auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
+        if (g_ascii_strcasecmp(col->name, name) == 0) return col;
+    }
+    return nullptr;
+}
+
 // A usage map of the page-list kind names the pages holding its bitmaps; in a file cut short
 // some of them lie past the end.
 void checkUsageMap(const unsigned char* map, size_t size, qint64 pageCount) {
@@ -67,7 +90,6 @@ void checkUsageMap(const unsigned char* map, size_t size, qint64 pageCount) {
 
 struct TJetFile::TLibmdb {
     MdbHandle* mdb = nullptr;
-    GPtrArray* catalog = nullptr;
     MdbTableDef* table = nullptr;
 
     ~TLibmdb() {
@@ -110,8 +132,64 @@ TJetFile::TJetFile(const QString& path, const QString& password) : libmdb_(new T
         throw EZeltoError(QStringLiteral("The database file changed while being opened"));
 
     checkTableDefinition(kCatalogPage);
-    libmdb_->catalog = mdb_read_catalog(mdb, MDB_TABLE);
-    if (!libmdb_->catalog) damaged();
+    readCatalog();
+}
+
+// libmdb's own catalog reader also parses each object's property blob (LvProp), trusting the
+// lengths inside it: a damaged blob makes it loop, allocating without end, or read past the
+// blob. Zelto needs only the tables' names, flags and definition pages, read here from the
+// catalog's rows; the entries are libmdb's own, so mdb_close frees them.
+void TJetFile::readCatalog() {
+    MdbHandle* mdb = libmdb_->mdb;
+    MdbCatalogEntry catalog{};
+    catalog.mdb = mdb;
+    catalog.object_type = MDB_TABLE;
+    catalog.table_pg = kCatalogPage;
+    snprintf(catalog.object_name, sizeof catalog.object_name, "%s", "MSysObjects");
+    const std::unique_ptr<MdbTableDef, void (*)(MdbTableDef*)> table(mdb_read_table(&catalog),
+                                                                     mdb_free_tabledef);
+    if (!table || !mdb_read_columns(table.get()) || table->num_cols == 0) damaged();
+    MdbColumn* id = columnNamed(table.get(), "Id");
+    MdbColumn* name = columnNamed(table.get(), "Name");
+    MdbColumn* type = columnNamed(table.get(), "Type");
+    MdbColumn* flags = columnNamed(table.get(), "Flags");
+    if (!id || !name || !type || !flags || name->col_type != MDB_TEXT) damaged();
+
+    mdb_free_catalog(mdb);
+    mdb->catalog = g_ptr_array_new();
+    mdb->num_catalog = 0;
+    QString text;
+    forEachRow(table.get(), [&] {
+        if (intValue(type, mdb->pg_buf, pageSize_) != MDB_TABLE) return;
+        const int start = name->cur_value_start;
+        const int length = name->cur_value_len;
+        if (start < 0 || length < 0 || start + length > pageSize_) damaged();
+        decodeText(mdb->pg_buf + start, length, text);
+        auto* entry = static_cast<MdbCatalogEntry*>(g_malloc0(sizeof(MdbCatalogEntry)));
+        g_ptr_array_add(mdb->catalog, entry);
+        ++mdb->num_catalog;
+        entry->mdb = mdb;
+        snprintf(entry->object_name, sizeof entry->object_name, "%s", text.toUtf8().constData());
+        entry->object_type = MDB_TABLE;
+        entry->table_pg = quint32(intValue(id, mdb->pg_buf, pageSize_)) & 0x00FFFFFF;
+        entry->flags = intValue(flags, mdb->pg_buf, pageSize_);
+    });
+}
+
+// Walks a table's rows through libmdb, which follows the pages its usage map names: the rows
+// must stay within the pages of the file and within the row count the definition states.
+void TJetFile::forEachRow(S_MdbTableDef* table, const std::function<void()>& onRow) {
+    if (table->num_rows > quint64(pageCount_) * kRowsPerPageLimit) damaged();
+    const quint32 stated = table->num_rows;
+    quint32 found = 0;
+    mdb_rewind_table(table);
+    while (mdb_fetch_row(table)) {
+        if (++found > stated || table->cur_row - 1 >= kRowsPerPageLimit ||
+            table->cur_phys_pg >= pageCount_)
+            damaged();
+        onRow();
+    }
+    if (found != stated) damaged();
 }
 
 TJetFile::~TJetFile() = default;
@@ -230,28 +308,21 @@ void TJetFile::scanText(int column, const std::function<void(TRowLocation, QStri
     MdbTableDef* table = libmdb_->table;
     MdbHandle* mdb = libmdb_->mdb;
     auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, column));
-    const quint32 stated = table->num_rows;
-    quint32 found = 0;
     QString text;
     std::vector<MdbColumn*> memos;
     for (unsigned i = 0; i < table->num_cols; ++i) {
         auto* c = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
         if (c->col_type == MDB_MEMO) memos.push_back(c);
     }
-    mdb_rewind_table(table);
-    while (mdb_fetch_row(table)) {
-        const unsigned row = table->cur_row - 1;
-        if (++found > stated || row >= kRowsPerPageLimit || table->cur_phys_pg >= pageCount_)
-            damaged();
+    forEachRow(table, [&] {
         const int start = col->cur_value_start;
         const int length = col->cur_value_len;
         if (start < 0 || length < 0 || start + length > pageSize_) damaged();
         for (const MdbColumn* memo : memos)
             checkMemoField(memo, mdb->pg_buf, pageSize_, pageCount_);
         decodeText(mdb->pg_buf + start, length, text);
-        onRow(table->cur_phys_pg * kRowsPerPageLimit + row, text);
-    }
-    if (found != stated) damaged();
+        onRow(table->cur_phys_pg * kRowsPerPageLimit + (table->cur_row - 1), text);
+    });
 }
 
 QByteArray TJetFile::memoBytes(const unsigned char* field, int length) {

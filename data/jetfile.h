@@ -47,6 +47,8 @@ public:
 
 private:
     struct TLibmdb;
+    void readCatalog();
+    void forEachRow(struct S_MdbTableDef* table, const std::function<void()>& onRow);
     void readPage(quint32 page);
     void checkTableDefinition(quint32 page);
     QByteArray memoBytes(const unsigned char* field, int length);
