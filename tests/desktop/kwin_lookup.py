@@ -148,7 +148,12 @@ def main():
         for process in (target, zelto):
             if process is not None:
                 process.terminate()
-                process.wait()
+                try:
+                    process.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    print(f"kwin_lookup: {process.args[0]} ignored SIGTERM", file=sys.stderr)
+                    process.kill()
+                    process.wait()
 
 
 main()
