@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds the .deb with CPack into a temporary folder and checks it: lintian reports no error,
+# the dependencies came from shlibdeps, and the package holds the installed layout.
+#   check_deb.sh BUILD_DIR
+set -euo pipefail
+build=$1
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$out" >"$out/cpack.log" 2>&1 ||
+  { cat "$out/cpack.log" >&2; exit 1; }
+deb=$(find "$out" -maxdepth 1 -name 'zelto_*.deb')
+[ -n "$deb" ] || { echo "FAIL: no zelto_*.deb made" >&2; exit 1; }
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+# Warnings are shown but allowed; any error fails.
+lintian --fail-on error --info "$deb" || fail "lintian reports errors"
+
+depends=$(dpkg-deb --field "$deb" Depends)
+for library in libqt6widgets6 libmdb3 libc6; do
+  [[ $depends == *"$library "* ]] || fail "Depends lacks $library: $depends"
+done
+
+contents=$(dpkg-deb --contents "$deb" | awk '{ $1 = $2 = $3 = $4 = $5 = ""; sub(/^ +/, ""); print }')
+for entry in "./usr/bin/zelto -> ../lib/zelto/zelto" ./usr/bin/zelto-mkdict \
+  ./usr/lib/zelto/zelto ./usr/lib/zelto/Zelto.Mdb \
+  ./usr/share/applications/io.github.zelto.Zelto.desktop \
+  ./usr/share/metainfo/io.github.zelto.Zelto.metainfo.xml; do
+  grep -qxF -- "$entry" <<<"$contents" || fail "the package lacks $entry"
+done
+
+exit $((failures > 0))
