@@ -5,9 +5,12 @@
 #include <iconv.h>
 #include <mdbtools.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QFileInfo>
+#include <bit>
+#include <cstring>
 #include <utility>
 
 #include "error.h"
@@ -25,8 +28,11 @@ constexpr quint32 kCatalogPage = 2;
 constexpr unsigned char kInlineMap = 0;
 constexpr unsigned char kPageListMap = 1;
 constexpr size_t kMinimumMapSize = 5;
+constexpr size_t kReadAheadPages = 32;
 
 [[noreturn]] void damaged() { throw EZeltoError(QStringLiteral("The database file is damaged")); }
+
+quint32 le16(const unsigned char* p) { return quint32(p[0]) | quint32(p[1]) << 8; }
 
 quint32 le32(const unsigned char* p) {
     return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
@@ -159,7 +165,7 @@ void TJetFile::readCatalog() {
     mdb->catalog = g_ptr_array_new();
     mdb->num_catalog = 0;
     QString text;
-    forEachRow(table.get(), [&] {
+    forEachRow(table.get(), [&](TRowLocation) {
         if (intValue(type, mdb->pg_buf, pageSize_) != MDB_TABLE) return;
         const int start = name->cur_value_start;
         const int length = name->cur_value_len;
@@ -176,18 +182,77 @@ void TJetFile::readCatalog() {
     });
 }
 
-// Walks a table's rows through libmdb, which follows the pages its usage map names: the rows
-// must stay within the pages of the file and within the row count the definition states.
-void TJetFile::forEachRow(S_MdbTableDef* table, const std::function<void()>& onRow) {
+// The pages a used-pages map marks, ascending: the order in which libmdb's row walk visits
+// them. Page 0 holds no rows; a page past the end of the file is damage.
+std::vector<quint32> TJetFile::mappedPages(const unsigned char* map, size_t size) {
+    if (!map || size < kMinimumMapSize) damaged();
+    std::vector<quint32> pages;
+    const auto addMarked = [&](const unsigned char* bits, size_t bytes, quint64 first) {
+        for (size_t i = 0; i < bytes; ++i) {
+            for (unsigned byte = bits[i]; byte != 0; byte &= byte - 1) {
+                const quint64 page = first + i * 8 + std::countr_zero(byte);
+                if (page >= quint64(pageCount_)) damaged();
+                if (page != 0) pages.push_back(quint32(page));
+            }
+        }
+    };
+    if (map[0] == kInlineMap) {
+        addMarked(map + kMinimumMapSize, size - kMinimumMapSize, le32(map + 1));
+    } else if (map[0] == kPageListMap) {
+        const quint64 pagesPerBitmap = quint64(pageSize_ - 4) * 8;
+        for (size_t k = 0; 1 + 4 * (k + 1) <= size; ++k) {
+            const quint32 bitmap = le32(map + 1 + 4 * k);
+            if (bitmap == 0) continue;
+            readPage(bitmap);
+            addMarked(libmdb_->mdb->pg_buf + 4, size_t(pageSize_ - 4), k * pagesPerBitmap);
+        }
+    } else {
+        damaged();
+    }
+    return pages;
+}
+
+// Walks a table's rows in storage order as libmdb's row walk does, each row cracked by libmdb
+// in its page buffer. The pages come in runs straight from libmdb's file, as libmdb's own
+// page reads cost a stat, a seek and a read each; an encrypted file's pages come through
+// libmdb, which decrypts them. The rows must stay within the row count the definition states.
+void TJetFile::forEachRow(S_MdbTableDef* table, const std::function<void(TRowLocation)>& onRow) {
+    MdbHandle* mdb = libmdb_->mdb;
     if (table->num_rows > quint64(pageCount_) * kRowsPerPageLimit) damaged();
+    const std::vector<quint32> pages = mappedPages(table->usage_map, table->map_sz);
     const quint32 stated = table->num_rows;
+    const quint32 owner = table->entry->table_pg;
+    const bool throughLibmdb = mdb->f->db_key != 0;
+    const int fd = fileno(mdb->f->stream);
+    std::vector<unsigned char> run(throughLibmdb ? 0 : size_t(kReadAheadPages) * pageSize_);
     quint32 found = 0;
-    mdb_rewind_table(table);
-    while (mdb_fetch_row(table)) {
-        if (++found > stated || table->cur_row - 1 >= kRowsPerPageLimit ||
-            table->cur_phys_pg >= pageCount_)
-            damaged();
-        onRow();
+    for (size_t at = 0; at < pages.size();) {
+        size_t length = 1;
+        if (!throughLibmdb) {
+            while (at + length < pages.size() && length < kReadAheadPages &&
+                   pages[at + length] == pages[at] + length)
+                ++length;
+            const auto bytes = ssize_t(length) * pageSize_;
+            if (pread(fd, run.data(), bytes, off_t(pages[at]) * pageSize_) != bytes) damaged();
+        }
+        for (size_t i = 0; i < length; ++i) {
+            const quint32 page = pages[at + i];
+            if (throughLibmdb) {
+                readPage(page);
+            } else {
+                memcpy(mdb->pg_buf, run.data() + i * pageSize_, pageSize_);
+                mdb->cur_pg = page;  // libmdb skips reading the page it believes it holds
+            }
+            // libmdb passes over pages of other kinds or owners that a map marks.
+            if (mdb->pg_buf[0] != kDataPage || le32(mdb->pg_buf + 4) != owner) continue;
+            const unsigned rows = le16(mdb->pg_buf + mdb->fmt->row_count_offset);
+            for (unsigned row = 0; row < rows; ++row) {
+                if (!mdb_read_row(table, row)) continue;  // deleted or unreadable: as libmdb
+                if (++found > stated || row >= kRowsPerPageLimit) damaged();
+                onRow(page * kRowsPerPageLimit + row);
+            }
+        }
+        at += length;
     }
     if (found != stated) damaged();
 }
@@ -314,14 +379,14 @@ void TJetFile::scanText(int column, const std::function<void(TRowLocation, QStri
         auto* c = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
         if (c->col_type == MDB_MEMO) memos.push_back(c);
     }
-    forEachRow(table, [&] {
+    forEachRow(table, [&](TRowLocation location) {
         const int start = col->cur_value_start;
         const int length = col->cur_value_len;
         if (start < 0 || length < 0 || start + length > pageSize_) damaged();
         for (const MdbColumn* memo : memos)
             checkMemoField(memo, mdb->pg_buf, pageSize_, pageCount_);
         decodeText(mdb->pg_buf + start, length, text);
-        onRow(table->cur_phys_pg * kRowsPerPageLimit + (table->cur_row - 1), text);
+        onRow(location, text);
     });
 }
 

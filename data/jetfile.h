@@ -48,7 +48,8 @@ public:
 private:
     struct TLibmdb;
     void readCatalog();
-    void forEachRow(struct S_MdbTableDef* table, const std::function<void()>& onRow);
+    std::vector<quint32> mappedPages(const unsigned char* map, size_t size);
+    void forEachRow(struct S_MdbTableDef* table, const std::function<void(TRowLocation)>& onRow);
     void readPage(quint32 page);
     void checkTableDefinition(quint32 page);
     QByteArray memoBytes(const unsigned char* field, int length);
