@@ -111,7 +111,13 @@ TFrmZelto::TFrmZelto(const QString& dictionaryDir) : dictionaryDir_(dictionaryDi
     FormCreate(this);
 }
 
-TFrmZelto::~TFrmZelto() { FormHide(this); }
+TFrmZelto::~TFrmZelto() {
+    FormHide(this);
+    // QWidget's destructor still hides the window, which moves the focus and closes the
+    // search box's editor; what is left of the window then is no TFrmZelto to handle that.
+    disconnect(EdtSearch, nullptr, this, nullptr);
+    disconnect(qApp, nullptr, this, nullptr);
+}
 
 QString TFrmZelto::ProgramDir() {
     return QFileInfo(QCoreApplication::applicationFilePath()).absolutePath();
