@@ -51,7 +51,6 @@ in the tray while its window is closed.
 
 The package comes with an English-Turkish dictionary made from FreeDict, and
 with zelto-mkdict, which makes a dictionary file from a TSV or dictd file.]=])
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION text)
@@ -61,4 +60,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # its Wayland platform plugin.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "at-spi2-core, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# package_source: the sources only, without build trees, Git data or npm's downloads.
+set(CPACK_SOURCE_GENERATOR TXZ)
+set(CPACK_SOURCE_IGNORE_FILES "/[.]git/" "/build[^/]*/" "/node_modules/")
 include(CPack)
