@@ -193,6 +193,11 @@ QString TJetTable::headword(int row) const {
     return indexes_.at(headwordColumn_)->text(row);
 }
 
+int TJetTable::findHeadword(const QString& text, int from) const {
+    checkActive();
+    return indexes_.at(headwordColumn_)->findFrom(text, from);
+}
+
 QString TJetTable::FieldByName(const QString& fieldName) const {
     checkActive();
     const int column = file_->columnIndex(fieldName);

@@ -46,6 +46,10 @@ public:
     int RecNo() const;                // 0-based index of the current row, -1 when empty
     void MoveTo(int row);             // flags cleared; notifies when the row changes
     QString headword(int row) const;  // KELIME of any row, cheap
+    // The list's incremental search: the first row, counting from row `from` forward and
+    // wrapping round, whose KELIME begins with the text folded as Locate folds (an empty text
+    // finds an empty KELIME); -1 when none. A search in the sorted index, not over the rows.
+    int findHeadword(const QString& text, int from) const;
 
     // The current row's value of a field (names without regard to case); memos whole.
     QString FieldByName(const QString& fieldName) const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "collation.h"
 #include "error.h"
@@ -106,15 +107,13 @@ QString TTextIndex::text(int row) const {
     return QString::fromUtf8(utf8_.data() + textStart_[row], textStart_[row + 1] - textStart_[row]);
 }
 
-int TTextIndex::find(QStringView text, bool partial, bool caseSensitive) const {
-    const std::string wanted = Collation::key(text);
-    const quint32 n = quint32(size());
+std::pair<quint32, quint32> TTextIndex::matching(const std::string& wanted, bool partial) const {
     // The leading bytes narrow the search in one compact array; whole keys settle it.
     const quint64 leading = leadingBytes(wanted);
-    quint32 low = quint32(std::lower_bound(leadingAt_.begin(), leadingAt_.end(), leading) -
-                          leadingAt_.begin());
-    quint32 high = quint32(std::upper_bound(leadingAt_.begin() + low, leadingAt_.end(), leading) -
-                           leadingAt_.begin());
+    const auto leadingBegin = leadingAt_.begin();
+    quint32 low = quint32(std::lower_bound(leadingBegin, leadingAt_.end(), leading) - leadingBegin);
+    quint32 high =
+        quint32(std::upper_bound(leadingBegin + low, leadingAt_.end(), leading) - leadingBegin);
     while (low < high) {
         const quint32 mid = low + (high - low) / 2;
         if (keyAt(mid) < wanted)
@@ -122,14 +121,46 @@ int TTextIndex::find(QStringView text, bool partial, bool caseSensitive) const {
         else
             high = mid;
     }
-    const bool prefix = partial && !text.isEmpty();
-    for (quint32 position = low; position < n; ++position) {
+    // The keys that match follow there, all together.
+    const auto matches = [&](quint32 position) {
         const std::string_view key = keyAt(position);
-        if (prefix ? !key.starts_with(wanted) : key != wanted) break;
+        return partial ? key.starts_with(wanted) : key == wanted;
+    };
+    quint32 end = low;
+    for (quint32 count = quint32(size()) - low; count > 0;) {
+        const quint32 half = count / 2;
+        if (matches(end + half)) {
+            end += half + 1;
+            count -= half + 1;
+        } else {
+            count = half;
+        }
+    }
+    return {low, end};
+}
+
+int TTextIndex::find(QStringView text, bool partial, bool caseSensitive) const {
+    const bool prefix = partial && !text.isEmpty();
+    const auto [first, end] = matching(Collation::key(text), prefix);
+    for (quint32 position = first; position < end; ++position) {
         const int row = int(rowAt_[position]);
         if (!caseSensitive) return row;
         const QString value = this->text(row);
         if (prefix ? value.startsWith(text) : value == text) return row;
     }
     return -1;
+}
+
+int TTextIndex::findFrom(QStringView text, int from) const {
+    const auto [first, end] = matching(Collation::key(text), !text.isEmpty());
+    constexpr quint32 kNone = std::numeric_limits<quint32>::max();
+    quint32 onward = kNone;
+    quint32 wrapped = kNone;
+    for (quint32 position = first; position < end; ++position) {
+        const quint32 row = rowAt_[position];
+        quint32& best = int(row) >= from ? onward : wrapped;
+        best = std::min(best, row);
+    }
+    const quint32 row = onward != kNone ? onward : wrapped;
+    return row == kNone ? -1 : int(row);
 }

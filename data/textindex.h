@@ -5,6 +5,7 @@
 #include <QStringView>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The values of one text column for every row, kept as UTF-8 in one arena, with the rows in
@@ -26,9 +27,14 @@ public:
     // letters compared through the collation or, when caseSensitive, also exactly; -1 when
     // none. An empty text matches only an empty value.
     int find(QStringView text, bool partial, bool caseSensitive) const;
+    // The first row, counting from row `from` forward and wrapping round, whose value begins
+    // with the text through the collation (an empty text: an empty value); -1 when none.
+    int findFrom(QStringView text, int from) const;
 
 private:
     std::string_view keyAt(quint32 position) const;
+    // The sorted positions whose keys begin with (partial) or equal the wanted key: one run.
+    std::pair<quint32, quint32> matching(const std::string& wanted, bool partial) const;
 
     QStringEncoder toUtf8_;
     std::string utf8_;

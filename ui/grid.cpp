@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
-#include "collation.h"
 #include "datasource.h"
 #include "gridview.h"
 #include "styles.h"
@@ -95,17 +94,12 @@ bool TcxGrid::incrementalSearch(const QString& text) {
     const int rows = model()->rowCount();
     if (rows == 0) return false;
     const int start = std::max(currentIndex().row(), 0);
-    const TJetTable* table = view()->DataSource()->DataSet();
-    for (int step = 0; step < rows; ++step) {
-        const int row = (start + step) % rows;
-        if (Collation::hasPrefix(table->headword(row), text)) {
-            const QString kept = text;
-            setCurrentIndex(model()->index(row, 0));
-            searchText_ = kept;
-            return true;
-        }
-    }
-    return false;
+    const int row = view()->DataSource()->DataSet()->findHeadword(text, start);
+    if (row < 0) return false;
+    const QString kept = text;
+    setCurrentIndex(model()->index(row, 0));
+    searchText_ = kept;
+    return true;
 }
 
 void TcxGrid::keyPressEvent(QKeyEvent* event) {

@@ -136,6 +136,45 @@ TEST_F(StoreTest, LocateFindsTheFirstFoldedPrefixMatchInAscendingOrder) {
     }
 }
 
+struct FindFromCase {
+    const char* text;
+    int from;
+    int row;
+};
+
+TEST_F(StoreTest, FindHeadwordSearchesOnwardFromARowAndWrapsRound) {
+    openWith({"kedi", "Ke", "Kelebek", "at", "KEL", "ılık", "kâse", "ç"});
+    // clang-format off
+    const FindFromCase cases[] = {
+        {"ke", 0, 0},        // the start row itself
+        {"ke", 1, 1},
+        {"kel", 1, 2},       // onward in storage order, not in ascending order
+        {"KEL", 3, 4},       // case folded
+        {"KA", 5, 6},        // â folds to a
+        {"ke", 7, 0},        // wraps round
+        {"at", 4, 3},        // wraps round to the one match before the start
+        {"İLIK", 0, 5},
+        {"c", 0, -1},        // ç is not c
+        {"ç", 2, 7},
+        {"kediler", 0, -1},
+        {"z", 3, -1},
+        {"", 0, -1},         // the empty text finds only an empty headword
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " from " + std::to_string(c.from));
+        const int before = notifications;
+        EXPECT_EQ(dbdata.findHeadword(QString::fromUtf8(c.text), c.from), c.row);
+        EXPECT_EQ(notifications, before);  // the cursor stays
+        EXPECT_EQ(dbdata.RecNo(), 0);
+    }
+    dbdata.Close();
+    EXPECT_THROW(dbdata.findHeadword(QStringLiteral("ke"), 0), EZeltoError);
+    openWith({});
+    EXPECT_EQ(dbdata.findHeadword(QStringLiteral("ke"), 0), -1);
+    EXPECT_EQ(dbdata.findHeadword(QString(), 0), -1);
+}
+
 TEST_F(StoreTest, LocateOnFieldsItCannotSearchFindsNothing) {
     openWith({"elma", "armut"});
     const char* fields[] = {"ANLAMI", "OTO_NUM", "YOK"};

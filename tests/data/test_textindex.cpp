@@ -38,6 +38,22 @@ TEST(TextIndex, FindsTheFirstMatchInCollationOrder) {
     EXPECT_EQ(index.size(), 8);
 }
 
+TEST(TextIndex, FindsFromARowOnwardAndWrapsRound) {
+    const TTextIndex index = indexOf({"b", "", "Abdest", "acaba", "ABDEST", "", "kâr", "b"});
+    const struct {
+        const char* text;
+        int from;
+        int row;
+    } searches[] = {
+        {"", 0, 1},    {"", 2, 5},      {"", 6, 1},  // the empty text finds only the empty values
+        {"abd", 3, 4}, {"abd", 5, 2},   {"b", 7, 7},  {"b", 1, 7},
+        {"KAR", 0, 6}, {"kara", 0, -1}, {"c", 0, -1},
+    };
+    for (const auto& s : searches)
+        EXPECT_EQ(index.findFrom(QString::fromUtf8(s.text), s.from), s.row)
+            << s.text << " from " << s.from;
+}
+
 TEST(TextIndex, AnEmptyIndexFindsNothing) {
     const TTextIndex index = indexOf({});
     EXPECT_EQ(index.find(QString(), true, false), -1);
