@@ -2,7 +2,9 @@
 """The lookup hotkey on Wayland, end to end, inside kwin_session.sh: Zelto as a user runs it
 (a copy beside a small dictionary), zenity in front holding "Kitap" in its entry, a real
 Alt+Shift+F9 through KWin's fake input. Zelto's state is read over the accessibility bus.
-Usage: kwin_lookup.py ZELTO MKDICT TSV FAKEINPUT"""
+With --no-shortcuts (a session whose portal offers no GlobalShortcuts), checks instead that
+Zelto says so and runs on.
+Usage: kwin_lookup.py ZELTO MKDICT TSV FAKEINPUT [--no-shortcuts]"""
 import os
 import shutil
 import subprocess
@@ -15,6 +17,7 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, Gio, GLib  # noqa: E402
 
 zelto_program, mkdict, tsv, fakeinput = sys.argv[1:5]
+no_shortcuts = sys.argv[5:] == ["--no-shortcuts"]
 WAIT = 10  # seconds; the steps take well under one each
 MESSAGE = "Alt-Shift-F9 Tuş Kombinasyonu uygulanamıyor"
 
@@ -98,6 +101,22 @@ def zelto_state(window):
             headword, meaning)
 
 
+def refusal_shown(zelto):
+    def message_box():
+        app = window_of(zelto.pid).get_parent()
+        for index in range(app.get_child_count()):
+            dialog = app.get_child_at_index(index)
+            if dialog is not None and any(node.get_name() == MESSAGE for node in nodes(dialog)):
+                return dialog
+        return None
+    dialog = wait_for("Zelto showed no message that the hotkey is missing", message_box)
+    if dialog.get_name() != "Zelto":
+        fail(f"the message box is titled {dialog.get_name()!r}")
+    if zelto.poll() is not None:
+        fail("Zelto ended")
+    print("kwin_lookup: the hotkey's absence was reported")
+
+
 def main():
     Atspi.set_timeout(2000, 5000)
     folder = os.path.join(os.environ["XDG_RUNTIME_DIR"], "zelto")
@@ -110,6 +129,8 @@ def main():
     target = None
     try:
         window = wait_for("Zelto's window did not show", lambda: window_of(zelto.pid))
+        if no_shortcuts:
+            return refusal_shown(zelto)
 
         def registered():
             for dialog in nodes(window.get_parent()):

@@ -18,7 +18,9 @@ if [ "${1:-}" != "--inside" ]; then
   # The bus starts the portal and its backend with its own environment: set it first.
   export XDG_RUNTIME_DIR=$runtime XDG_DATA_HOME=$runtime/data XDG_CONFIG_HOME=$runtime/config
   export XDG_CACHE_HOME=$runtime/cache XDG_STATE_HOME=$runtime/state
-  export XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true XDG_SESSION_TYPE=wayland
+  # KWIN_SESSION_DESKTOP=GNOME: no backend then serves GlobalShortcuts (the KDE one does
+  # only on KDE), as on desktops that do not offer it.
+  export XDG_CURRENT_DESKTOP=${KWIN_SESSION_DESKTOP:-KDE} KDE_FULL_SESSION=true XDG_SESSION_TYPE=wayland
   export WAYLAND_DISPLAY=zelto-wayland QT_QPA_PLATFORM=wayland
   unset DISPLAY
   status=0
