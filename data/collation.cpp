@@ -63,23 +63,45 @@ void forEachCodePoint(QStringView text, F&& f) {
     }
 }
 
-// UTF-8's byte layout, which keeps the order of the values and is prefix-free.
-void appendOrdered(char32_t w, std::string& out) {
+// UTF-8's byte layout, which keeps the order of the values and is prefix-free; returns the end.
+char* putOrdered(char32_t w, char* out) {
     if (w < 0x80) {
-        out += char(w);
+        *out++ = char(w);
     } else if (w < 0x800) {
-        out += char(0xC0 | (w >> 6));
-        out += char(0x80 | (w & 0x3F));
+        *out++ = char(0xC0 | (w >> 6));
+        *out++ = char(0x80 | (w & 0x3F));
     } else if (w < 0x10000) {
-        out += char(0xE0 | (w >> 12));
-        out += char(0x80 | ((w >> 6) & 0x3F));
-        out += char(0x80 | (w & 0x3F));
+        *out++ = char(0xE0 | (w >> 12));
+        *out++ = char(0x80 | ((w >> 6) & 0x3F));
+        *out++ = char(0x80 | (w & 0x3F));
     } else {
-        out += char(0xF0 | (w >> 18));
-        out += char(0x80 | ((w >> 12) & 0x3F));
-        out += char(0x80 | ((w >> 6) & 0x3F));
-        out += char(0x80 | (w & 0x3F));
+        *out++ = char(0xF0 | (w >> 18));
+        *out++ = char(0x80 | ((w >> 12) & 0x3F));
+        *out++ = char(0x80 | ((w >> 6) & 0x3F));
+        *out++ = char(0x80 | (w & 0x3F));
     }
+    return out;
+}
+
+// The most any UTF-16 unit adds to a key.
+constexpr std::size_t kMaxKeyBytesPerUnit = 4;
+
+// The key bytes of the code points most headwords are made of, worked out once.
+struct TKeyBytes {
+    char bytes[kMaxKeyBytesPerUnit];
+    unsigned char length;
+};
+constexpr char32_t kKeyTableEnd = 0x250;
+
+const std::array<TKeyBytes, kKeyTableEnd>& keyTable() {
+    static const auto table = [] {
+        std::array<TKeyBytes, kKeyTableEnd> t{};
+        for (char32_t c = 0; c < kKeyTableEnd; ++c)
+            t[c].length =
+                (unsigned char)(putOrdered(weight(foldCodePoint(c)), t[c].bytes) - t[c].bytes);
+        return t;
+    }();
+    return table;
 }
 
 }  // namespace
@@ -100,7 +122,19 @@ QString fold(QStringView text) {
 }
 
 void appendKey(QStringView text, std::string& key) {
-    forEachCodePoint(text, [&](char32_t c) { appendOrdered(weight(foldCodePoint(c)), key); });
+    const std::size_t at = key.size();
+    key.resize(at + kMaxKeyBytesPerUnit * std::size_t(text.size()));
+    char* out = key.data() + at;
+    const auto& table = keyTable();
+    forEachCodePoint(text, [&](char32_t c) {
+        if (c < kKeyTableEnd) {
+            std::memcpy(out, table[c].bytes, kMaxKeyBytesPerUnit);
+            out += table[c].length;
+        } else {
+            out = putOrdered(weight(foldCodePoint(c)), out);
+        }
+    });
+    key.resize(std::size_t(out - key.data()));
 }
 
 std::string key(QStringView text) {

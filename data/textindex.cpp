@@ -1,24 +1,28 @@
 #include "textindex.h"
 
+#include <QtEndian>
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "collation.h"
 #include "error.h"
 
 namespace {
 
-constexpr int kDigitBits = 16;
+// Eleven-bit digits: six passes over the leading bytes, each histogram small enough for the
+// first-level cache.
+constexpr int kDigitBits = 11;
+constexpr int kDigitCount = (64 + kDigitBits - 1) / kDigitBits;
 constexpr quint32 kDigits = 1u << kDigitBits;
 
 // The first eight key bytes as one big-endian number: most keys differ there.
 quint64 leadingBytes(std::string_view key) {
-    unsigned char bytes[8] = {};
-    std::memcpy(bytes, key.data(), std::min<std::size_t>(8, key.size()));
     quint64 v = 0;
-    for (unsigned char b : bytes) v = v << 8 | b;
-    return v;
+    std::memcpy(&v, key.data(), std::min<std::size_t>(8, key.size()));
+    return qFromBigEndian(v);
 }
 
 void checkArena(std::size_t size) {
@@ -59,13 +63,18 @@ void TTextIndex::finish() {
     std::vector<TEntry> order(n);
     for (quint32 row = 0; row < n; ++row) order[row] = {leadingBytes(keyAt(row)), row};
     // A radix sort on the leading bytes is stable: rows with equal keys keep storage order.
+    std::vector<std::array<quint32, kDigits>> counts(kDigitCount);
+    for (const TEntry& e : order)
+        for (int d = 0; d < kDigitCount; ++d)
+            ++counts[d][(e.leading >> (d * kDigitBits)) % kDigits];
     std::vector<TEntry> scratch(n);
-    for (int shift = 0; shift < 64; shift += kDigitBits) {
-        std::vector<quint32> start(kDigits + 1, 0);
-        for (const TEntry& e : order) ++start[((e.leading >> shift) & (kDigits - 1)) + 1];
-        if (*std::max_element(start.begin(), start.end()) == n) continue;  // one digit for all
-        for (quint32 d = 0; d < kDigits; ++d) start[d + 1] += start[d];
-        for (const TEntry& e : order) scratch[start[(e.leading >> shift) & (kDigits - 1)]++] = e;
+    for (int d = 0; d < kDigitCount && n > 0; ++d) {
+        auto& start = counts[d];
+        const int shift = d * kDigitBits;
+        if (start[(order[0].leading >> shift) % kDigits] == n) continue;  // one digit for all
+        quint32 sum = 0;
+        for (quint32& c : start) sum += std::exchange(c, sum);
+        for (const TEntry& e : order) scratch[start[(e.leading >> shift) % kDigits]++] = e;
         order.swap(scratch);
     }
     // Keys that share their first eight bytes are told apart by the rest.
