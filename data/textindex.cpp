@@ -33,29 +33,40 @@ void checkArena(std::size_t size) {
 }  // namespace
 
 TTextIndex::TTextIndex()
-    : toUtf8_(QStringConverter::Utf8, QStringConverter::Flag::Stateless),
-      textStart_{0},
-      keyStart_{0} {}
+    : toUtf8_(QStringConverter::Utf8, QStringConverter::Flag::Stateless), textStart_{0} {}
 
-void TTextIndex::reserve(quint32 rows) {
-    textStart_.reserve(rows + 1);
-    keyStart_.reserve(rows + 1);
-}
+void TTextIndex::reserve(quint32 rows) { textStart_.reserve(rows + 1); }
 
 void TTextIndex::append(QStringView text) {
     const std::size_t at = utf8_.size();
     utf8_.resize(at + toUtf8_.requiredSpace(text.size()));
     char* end = toUtf8_.appendToBuffer(utf8_.data() + at, text);
     utf8_.resize(end - utf8_.data());
-    Collation::appendKey(text, keys_);
     checkArena(utf8_.size());
-    checkArena(keys_.size());
     textStart_.push_back(quint32(utf8_.size()));
-    keyStart_.push_back(quint32(keys_.size()));
 }
 
-void TTextIndex::finish() {
+void TTextIndex::finish() { utf8_.shrink_to_fit(); }
+
+void TTextIndex::sort() const {
+    if (sorted_) return;
     const quint32 n = quint32(size());
+    // The keys in row order first, from the stored text.
+    QStringDecoder fromUtf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString value;
+    keys_.clear();
+    keys_.reserve(utf8_.size());
+    keyStart_.assign(1, 0);
+    keyStart_.reserve(n + 1);
+    for (quint32 row = 0; row < n; ++row) {
+        const QByteArrayView bytes(utf8_.data() + textStart_[row],
+                                   textStart_[row + 1] - textStart_[row]);
+        value.resize(bytes.size());
+        value.truncate(fromUtf8.appendToBuffer(value.data(), bytes) - value.constData());
+        Collation::appendKey(value, keys_);
+        checkArena(keys_.size());
+        keyStart_.push_back(quint32(keys_.size()));
+    }
     struct TEntry {
         quint64 leading;
         quint32 row;
@@ -105,7 +116,7 @@ void TTextIndex::finish() {
     sortedStart[n] = at;
     keys_ = std::move(sortedKeys);
     keyStart_ = std::move(sortedStart);
-    utf8_.shrink_to_fit();
+    sorted_ = true;
 }
 
 std::string_view TTextIndex::keyAt(quint32 position) const {
@@ -117,6 +128,7 @@ QString TTextIndex::text(int row) const {
 }
 
 std::pair<quint32, quint32> TTextIndex::matching(const std::string& wanted, bool partial) const {
+    sort();
     // The leading bytes narrow the search in one compact array; whole keys settle it.
     const quint64 leading = leadingBytes(wanted);
     const auto leadingBegin = leadingAt_.begin();

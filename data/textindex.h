@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringDecoder>
 #include <QStringEncoder>
 #include <QStringView>
 #include <string>
@@ -9,14 +10,15 @@
 #include <vector>
 
 // The values of one text column for every row, kept as UTF-8 in one arena, with the rows in
-// ascending collation order for Locate: a binary search over the rows' sort keys.
+// ascending collation order for Locate: a binary search over the rows' sort keys. The keys
+// are made and sorted on the first search, so a table opens without paying for them.
 class TTextIndex {
 public:
     TTextIndex();
     void reserve(quint32 rows);
     // Appends the next row's value (rows in storage order).
     void append(QStringView text);
-    // Sorts; call once after the last append, before find.
+    // Call once after the last append.
     void finish();
 
     int size() const { return int(textStart_.size()) - 1; }
@@ -32,6 +34,8 @@ public:
     int findFrom(QStringView text, int from) const;
 
 private:
+    // Makes the sort keys and the ascending order, once.
+    void sort() const;
     std::string_view keyAt(quint32 position) const;
     // The sorted positions whose keys begin with (partial) or equal the wanted key: one run.
     std::pair<quint32, quint32> matching(const std::string& wanted, bool partial) const;
@@ -39,8 +43,10 @@ private:
     QStringEncoder toUtf8_;
     std::string utf8_;
     std::vector<quint32> textStart_;  // per row, one more at the end
-    std::string keys_;                // sort keys, in row order until finish, then sorted
-    std::vector<quint32> keyStart_;   // per position, one more at the end
-    std::vector<quint32> rowAt_;      // row at each sorted position
-    std::vector<quint64> leadingAt_;  // first eight key bytes at each sorted position
+    // Made by sort():
+    mutable bool sorted_ = false;
+    mutable std::string keys_;                // sort keys in row order, then in sorted order
+    mutable std::vector<quint32> keyStart_;   // per row, then per position; one more at the end
+    mutable std::vector<quint32> rowAt_;      // row at each sorted position
+    mutable std::vector<quint64> leadingAt_;  // first eight key bytes at each sorted position
 };

@@ -1,5 +1,6 @@
 // zelto-bench-store FILE [--password-file FILE]: the store's open, Locate and memory figures,
-// with libmdb's own scan of the same table as the yardstick.
+// with libmdb's own scan of the same table as the yardstick. first_locate_ms is the first
+// search after open, which sorts the index; the memory figure includes the sorted index.
 #include <glib.h>
 #include <iconv.h>
 #include <malloc.h>
@@ -80,7 +81,8 @@ int main(int argc, char** argv) {
         MyConnection.Open();
 
         // Alternate rounds so both readers see the same warm page cache.
-        std::vector<double> scans, opens;
+        const TLocateOptions options = TLocateOption::CaseInsensitive | TLocateOption::PartialKey;
+        std::vector<double> scans, opens, firstLocates;
         int rows = 0;
         std::size_t storeBytes = 0;
         std::unique_ptr<TJetTable> dbdata;
@@ -100,6 +102,10 @@ int main(int argc, char** argv) {
             dbdata->Open();
             QObject::disconnect(first);
             opens.push_back(openMs);
+            // The first search sorts the index: its time and memory count too.
+            const auto locateStart = Clock::now();
+            dbdata->Locate(QStringLiteral("KELIME"), QStringLiteral("a"), options);
+            firstLocates.push_back(msSince(locateStart));
             storeBytes = heapInUse() - heapBefore;
         }
 
@@ -117,7 +123,6 @@ int main(int argc, char** argv) {
             if (random.bounded(2)) prefix = prefix.toUpper();
             prefixes.push_back(prefix);
         }
-        const TLocateOptions options = TLocateOption::CaseInsensitive | TLocateOption::PartialKey;
         std::vector<double> locates;
         locates.reserve(prefixes.size());
         for (const QString& prefix : prefixes) {
@@ -131,6 +136,7 @@ int main(int argc, char** argv) {
         printf("rows: %d\n", count);
         printf("open_ms: %.1f\n", median(opens));
         printf("libmdb_scan_ms: %.1f\n", median(scans));
+        printf("first_locate_ms: %.1f\n", median(firstLocates));
         printf("locate_us_median: %.2f\n", locates.empty() ? 0.0 : locates[locates.size() / 2]);
         printf("locate_us_p99: %.2f\n", locates.empty() ? 0.0 : locates[locates.size() * 99 / 100]);
         printf("store_bytes_per_row: %.1f\n",
