@@ -118,11 +118,18 @@ class Zelto:
         self.app.clear_cache()
         return self.app
 
+    def header_label(self):
+        """The header label above the meaning, which shows the current entry's headword."""
+        return wait_for(lambda: find(find(self.refreshed(), "split pane"), "label"), 10,
+                        "the header label")
+
+    @staticmethod
+    def text_of(label):
+        label.clear_cache()
+        return label.get_name()
+
     def header(self):
-        """The header label above the meaning: the current entry's headword."""
-        pane = find(self.refreshed(), "split pane")
-        label = find(pane, "label") if pane else None
-        return label.get_name() if label else None
+        return self.text_of(self.header_label())
 
     def meaning(self):
         pane = find(self.refreshed(), "split pane")
@@ -183,6 +190,16 @@ class Zelto:
                 find(frame, "push button").get_action_iface().do_action(0)
         wait_for(lambda: not any(f.get_role_name() in ("dialog", "alert")
                                  for f in children(self.refreshed())), 10, "the box to close")
+
+    def active(self):
+        """Whether Zelto itself counts its window as the active one."""
+        for window in children(self.refreshed()):
+            try:
+                if window.get_state_set().contains(Atspi.StateType.ACTIVE):
+                    return True
+            except gi.repository.GLib.Error:
+                pass
+        return False
 
     def vmrss_kb(self):
         with open("/proc/%d/status" % self.pid) as status:

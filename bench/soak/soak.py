@@ -1,0 +1,102 @@
+#!/usr/bin/python3
+"""Soak: many hotkey lookups against a GTK entry whose text changes every time, on a private
+display without a window manager. Keys go through XTest in this process; each lookup's
+result is read from Zelto's header label over the accessibility bus. Prints lookups,
+failures (lookups whose entry did not show) and rss_growth_kb (growth of Zelto's resident
+memory from the end of the first 1,000 lookups to the end).
+
+usage: soak.py SOURCE_DIR ZELTO MKDICT [LOOKUPS]"""
+import ctypes
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+source_dir, program, mkdict = sys.argv[1:4]
+lookups = int(sys.argv[4]) if len(sys.argv) > 4 else 10000
+sys.path.insert(0, os.path.join(source_dir, "tests", "reliability"))
+from zeltodesk import Zelto, wait_for  # noqa: E402
+
+ENTRIES = 2000
+WARM_UP = min(1000, lookups // 2)
+LOOKUP_TIMEOUT = 5.0
+
+
+class TKeys:
+    """Alt+Shift+F9 as real key events (XTest), as a user's keyboard sends them."""
+
+    def __init__(self):
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        self.xtst = ctypes.CDLL("libXtst.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XStringToKeysym.restype = ctypes.c_ulong
+        self.x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        self.x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.x11.XFlush.argtypes = [ctypes.c_void_p]
+        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                                ctypes.c_ulong]
+        self.display = self.x11.XOpenDisplay(None)
+        if not self.display:
+            raise SystemExit("soak: no X display")
+        self.codes = [self.x11.XKeysymToKeycode(self.display, self.x11.XStringToKeysym(name))
+                      for name in (b"Alt_L", b"Shift_L", b"F9")]
+
+    def hotkey(self):
+        for code in self.codes:
+            self.xtst.XTestFakeKeyEvent(self.display, code, True, 0)
+        for code in reversed(self.codes):
+            self.xtst.XTestFakeKeyEvent(self.display, code, False, 0)
+        self.x11.XFlush(self.display)
+
+
+def main():
+    words = ["soak%05d" % i for i in range(ENTRIES)]
+    with tempfile.TemporaryDirectory() as root:
+        tsv = os.path.join(root, "soak.tsv")
+        with open(tsv, "w") as out:
+            for word in words:
+                out.write("%s\tanlamı: %s\n" % (word, word))
+        zelto = Zelto(program, mkdict, tsv, root).start()
+        target = subprocess.Popen(["/usr/bin/python3", os.path.join(os.path.dirname(
+            os.path.abspath(__file__)), "soak_entry.py")], stdin=subprocess.PIPE,
+            stdout=subprocess.PIPE, text=True, bufsize=1)
+        try:
+            target.stdout.readline()
+            keys = TKeys()
+            label = zelto.header_label()
+            failures = 0
+            baseline = 0
+            started = time.monotonic()
+            for i in range(lookups):
+                word = words[(i * 7919 + 1) % ENTRIES]
+                target.stdin.write((word.upper() if i % 2 else word) + "\n")
+                if target.stdout.readline().strip() != "ready":
+                    raise SystemExit("soak: the entry did not take the focus")
+                # A user's key comes long after the switch; Zelto's toolkit learns of the
+                # focus leaving a little after X moved it.
+                wait_for(lambda: not zelto.active(), LOOKUP_TIMEOUT, "Zelto to lose the focus")
+                keys.hotkey()
+                try:
+                    wait_for(lambda: zelto.text_of(label) == word, LOOKUP_TIMEOUT, word)
+                except AssertionError:
+                    failures += 1
+                if i + 1 == WARM_UP:
+                    baseline = zelto.vmrss_kb()
+            end = zelto.vmrss_kb()
+            print("lookups: %d" % lookups)
+            print("failures: %d" % failures)
+            print("rss_after_warm_up_kb: %d" % baseline)
+            print("rss_end_kb: %d" % end)
+            print("rss_growth_kb: %d" % (end - baseline))
+            print("seconds: %.1f" % (time.monotonic() - started))
+            zelto.terminate()
+        finally:
+            target.kill()
+            zelto.kill()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
