@@ -67,8 +67,8 @@ qint32 intValue(const MdbColumn* column, const unsigned char* page, int pageSize
     const int start = column->cur_value_start;
     const int length = column->cur_value_len;
     if (length == 0) return 0;
-    const int width = column->col_type == MDB_BYTE  ? 1
-                      : column->col_type == MDB_INT ? 2
+    const int width = column->col_type == MDB_BYTE      ? 1
+                      : column->col_type == MDB_INT     ? 2
                       : column->col_type == MDB_LONGINT ? 4
                                                         : 0;
     if (width == 0 || start < 0 || length < width || start + width > pageSize) damaged();
@@ -82,6 +82,66 @@ MdbColumn* columnNamed(MdbTableDef* table, const char* name) {
         if (g_ascii_strcasecmp(col->name, name) == 0) return col;
     }
     return nullptr;
+}
+
+// Cracks one row of a Jet 4 data page from the format's layout, leaving each column's place
+// in cur_value_start and cur_value_len as libmdb's row reader does (for a yes/no column, its
+// null flag in cur_value_len). The row: the column count, the fixed columns; from its end
+// the null mask, the variable-column count, their offsets in reverse and the end of data.
+// False for a row libmdb passes over: deleted, empty, or with places that do not fit.
+bool crackJet4Row(MdbTableDef* table, const unsigned char* page, int pageSize, unsigned row) {
+    constexpr unsigned kRowCountOffset = 12;
+    constexpr unsigned kMaxRow = 1000;
+    constexpr quint32 kOffsetMask = 0x1FFF;
+    constexpr quint32 kDeletedFlag = 0x4000;
+    const unsigned size = unsigned(pageSize);
+    if (row > kMaxRow || kRowCountOffset + 4 + 2 * row > size) return false;
+    const quint32 entry = le16(page + kRowCountOffset + 2 + 2 * row);
+    const quint32 start = entry & kOffsetMask;
+    const quint32 end = row == 0 ? size : le16(page + kRowCountOffset + 2 * row) & kOffsetMask;
+    if ((entry & kDeletedFlag) || start >= end || end > size || start + 2 > end) return false;
+    const quint32 last = end - 1;
+    const quint32 columns = le16(page + start);
+    const quint32 maskBytes = (columns + 7) / 8;
+    if (maskBytes + 1 >= last) return false;
+    const unsigned char* nullMask = page + last - maskBytes + 1;
+    quint32 variables = 0;
+    const unsigned char* offsets = nullptr;  // offset i at offsets - 2 * i
+    if (table->num_var_cols > 0) {
+        variables = le16(page + last - maskBytes - 1);
+        if (maskBytes + 3 + variables * 2 + 2 > last) return false;
+        offsets = page + last - maskBytes - 3;
+    }
+    const quint32 fixedInRow = columns - variables;
+    quint32 fixedFound = 0;
+    for (unsigned i = 0; i < table->num_cols; ++i) {
+        auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
+        const unsigned byte = unsigned(col->col_num) / 8;
+        bool present = byte < maskBytes && (nullMask[byte] >> (col->col_num % 8) & 1);
+        qint64 at = 0;
+        qint64 length = 0;
+        if (col->is_fixed && fixedFound < fixedInRow) {
+            at = start + 2 + col->fixed_offset;
+            length = col->col_size;
+            ++fixedFound;
+        } else if (!col->is_fixed && col->var_col_num < variables) {
+            const quint32 from = le16(offsets - 2 * col->var_col_num);
+            at = start + from;
+            length = qint64(le16(offsets - 2 * (col->var_col_num + 1))) - from;
+        } else {
+            present = false;
+        }
+        if (at + length < 0 || at + length > qint64(end)) return false;
+        if (col->col_type == MDB_BOOL) {
+            col->cur_value_start = 0;
+            col->cur_value_len = !present;
+        } else {
+            const bool value = present && length != 0;
+            col->cur_value_start = value ? int(at) : 0;
+            col->cur_value_len = value ? int(length) : 0;
+        }
+    }
+    return true;
 }
 
 // A usage map of the page-list kind names the pages holding its bitmaps; in a file cut short
@@ -165,20 +225,20 @@ void TJetFile::readCatalog() {
     mdb->catalog = g_ptr_array_new();
     mdb->num_catalog = 0;
     QString text;
-    forEachRow(table.get(), [&](TRowLocation) {
-        if (intValue(type, mdb->pg_buf, pageSize_) != MDB_TABLE) return;
+    forEachRow(table.get(), [&](TRowLocation, const unsigned char* page) {
+        if (intValue(type, page, pageSize_) != MDB_TABLE) return;
         const int start = name->cur_value_start;
         const int length = name->cur_value_len;
         if (start < 0 || length < 0 || start + length > pageSize_) damaged();
-        decodeText(mdb->pg_buf + start, length, text);
+        decodeText(page + start, length, text);
         auto* entry = static_cast<MdbCatalogEntry*>(g_malloc0(sizeof(MdbCatalogEntry)));
         g_ptr_array_add(mdb->catalog, entry);
         ++mdb->num_catalog;
         entry->mdb = mdb;
         snprintf(entry->object_name, sizeof entry->object_name, "%s", text.toUtf8().constData());
         entry->object_type = MDB_TABLE;
-        entry->table_pg = quint32(intValue(id, mdb->pg_buf, pageSize_)) & 0x00FFFFFF;
-        entry->flags = intValue(flags, mdb->pg_buf, pageSize_);
+        entry->table_pg = quint32(intValue(id, page, pageSize_)) & 0x00FFFFFF;
+        entry->flags = intValue(flags, page, pageSize_);
     });
 }
 
@@ -212,17 +272,18 @@ std::vector<quint32> TJetFile::mappedPages(const unsigned char* map, size_t size
     return pages;
 }
 
-// Walks a table's rows in storage order as libmdb's row walk does, each row cracked by libmdb
-// in its page buffer. The pages come in runs straight from libmdb's file, as libmdb's own
-// page reads cost a stat, a seek and a read each; an encrypted file's pages come through
-// libmdb, which decrypts them. The rows must stay within the row count the definition states.
-void TJetFile::forEachRow(S_MdbTableDef* table, const std::function<void(TRowLocation)>& onRow) {
+// Walks a table's rows in storage order as libmdb's row walk does. The pages come in runs
+// straight from libmdb's file, as libmdb's own page reads cost a stat, a seek and a read each;
+// an encrypted file's pages come through libmdb, which decrypts them. Jet 4 rows are cracked
+// here, Jet 3 rows by libmdb. The rows must stay within the row count the definition states.
+void TJetFile::forEachRow(S_MdbTableDef* table, const TRowVisitor& onRow) {
     MdbHandle* mdb = libmdb_->mdb;
     if (table->num_rows > quint64(pageCount_) * kRowsPerPageLimit) damaged();
     const std::vector<quint32> pages = mappedPages(table->usage_map, table->map_sz);
     const quint32 stated = table->num_rows;
     const quint32 owner = table->entry->table_pg;
     const bool throughLibmdb = mdb->f->db_key != 0;
+    const bool jet4 = header_.version == TJetHeader::Jet4;
     const int fd = fileno(mdb->f->stream);
     std::vector<unsigned char> run(throughLibmdb ? 0 : size_t(kReadAheadPages) * pageSize_);
     quint32 found = 0;
@@ -236,20 +297,23 @@ void TJetFile::forEachRow(S_MdbTableDef* table, const std::function<void(TRowLoc
             if (pread(fd, run.data(), bytes, off_t(pages[at]) * pageSize_) != bytes) damaged();
         }
         for (size_t i = 0; i < length; ++i) {
-            const quint32 page = pages[at + i];
-            if (throughLibmdb) {
-                readPage(page);
-            } else {
-                memcpy(mdb->pg_buf, run.data() + i * pageSize_, pageSize_);
-                mdb->cur_pg = page;  // libmdb skips reading the page it believes it holds
-            }
+            const quint32 pageNumber = pages[at + i];
+            if (throughLibmdb) readPage(pageNumber);
+            const unsigned char* page = throughLibmdb ? mdb->pg_buf : run.data() + i * pageSize_;
             // libmdb passes over pages of other kinds or owners that a map marks.
-            if (mdb->pg_buf[0] != kDataPage || le32(mdb->pg_buf + 4) != owner) continue;
-            const unsigned rows = le16(mdb->pg_buf + mdb->fmt->row_count_offset);
+            if (page[0] != kDataPage || le32(page + 4) != owner) continue;
+            if (!jet4 && !throughLibmdb) {
+                memcpy(mdb->pg_buf, page, pageSize_);
+                mdb->cur_pg = pageNumber;  // libmdb skips reading the page it believes it holds
+                page = mdb->pg_buf;
+            }
+            const unsigned rows = le16(page + mdb->fmt->row_count_offset);
             for (unsigned row = 0; row < rows; ++row) {
-                if (!mdb_read_row(table, row)) continue;  // deleted or unreadable: as libmdb
+                // Deleted or unreadable rows are passed over, as libmdb does.
+                if (jet4 ? !crackJet4Row(table, page, pageSize_, row) : !mdb_read_row(table, row))
+                    continue;
                 if (++found > stated || row >= kRowsPerPageLimit) damaged();
-                onRow(page * kRowsPerPageLimit + row);
+                onRow(pageNumber * kRowsPerPageLimit + row, page);
             }
         }
         at += length;
@@ -371,7 +435,6 @@ void TJetFile::decodeText(const unsigned char* bytes, int length, QString& out) 
 
 void TJetFile::scanText(int column, const std::function<void(TRowLocation, QStringView)>& onRow) {
     MdbTableDef* table = libmdb_->table;
-    MdbHandle* mdb = libmdb_->mdb;
     auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, column));
     QString text;
     std::vector<MdbColumn*> memos;
@@ -379,13 +442,12 @@ void TJetFile::scanText(int column, const std::function<void(TRowLocation, QStri
         auto* c = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
         if (c->col_type == MDB_MEMO) memos.push_back(c);
     }
-    forEachRow(table, [&](TRowLocation location) {
+    forEachRow(table, [&](TRowLocation location, const unsigned char* page) {
         const int start = col->cur_value_start;
         const int length = col->cur_value_len;
         if (start < 0 || length < 0 || start + length > pageSize_) damaged();
-        for (const MdbColumn* memo : memos)
-            checkMemoField(memo, mdb->pg_buf, pageSize_, pageCount_);
-        decodeText(mdb->pg_buf + start, length, text);
+        for (const MdbColumn* memo : memos) checkMemoField(memo, page, pageSize_, pageCount_);
+        decodeText(page + start, length, text);
         onRow(location, text);
     });
 }

@@ -49,7 +49,10 @@ private:
     struct TLibmdb;
     void readCatalog();
     std::vector<quint32> mappedPages(const unsigned char* map, size_t size);
-    void forEachRow(struct S_MdbTableDef* table, const std::function<void(TRowLocation)>& onRow);
+    // Called with each row's location and the page holding it, the row's places set in
+    // libmdb's columns.
+    using TRowVisitor = std::function<void(TRowLocation, const unsigned char* page)>;
+    void forEachRow(struct S_MdbTableDef* table, const TRowVisitor& onRow);
     void readPage(quint32 page);
     void checkTableDefinition(quint32 page);
     QByteArray memoBytes(const unsigned char* field, int length);
