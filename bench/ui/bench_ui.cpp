@@ -4,8 +4,7 @@
 //   start_to_first_entry_ms    window construction to the first entry painted (median of 5)
 //   start_empty_ms             the same with the dictionary absent, less the time its message
 //                              box stays open (median of 5)
-//   list_search_miss_ms        a key typed in the list that matches no headword: the whole
-//                              table is scanned once
+//   list_search_miss_ms        a key typed in the list that matches no headword
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
