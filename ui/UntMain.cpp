@@ -482,12 +482,15 @@ void TFrmZelto::BtnNextClick(QObject*) { dbdata->Next(); }
 void TFrmZelto::BtnLastClick(QObject*) { dbdata->Last(); }
 
 void TFrmZelto::BtnRefreshClick(QObject*) {
+    bool failed = false;
     try {
         dbdata->Refresh();
     } catch (const std::exception&) {
-        ShowMessageBox(kDictionaryMissing);
+        failed = true;
     }
+    // Before the box: its loop repaints the list, which must not read a closed table.
     dataSetActiveChanged();
+    if (failed) ShowMessageBox(kDictionaryMissing);
 }
 
 void TFrmZelto::dataSetActiveChanged() {
@@ -558,16 +561,19 @@ void TFrmZelto::WMHotKey(int id) {
 
 QString TFrmZelto::GetForeignFocus() {
     // Asking the accessibility bus about this very process would wait on itself.
-    if (QApplication::activeWindow()) return OwnFocusedText();
+    if (OwnWindowFocused()) return OwnFocusedText();
     return ForeignText->focusedText();
 }
 
 void TFrmZelto::LookupForeignText() {
     EdtSearch->setStoredText(lowerAsciiLetters(GetForeignFocus()));
+    qWarning("DBG stored %s editing %d current %s", qPrintable(EdtSearch->StoredText()), EdtSearch->Editing(), qPrintable(EdtSearch->CurrentText()));
     EdtSearchKeyUp(nullptr, 0, {});
+    qWarning("DBG row %d", dbdata->RecNo());
     bringToFront();
     FocusSearchBox();
     AppEvents->Restore();
+    qWarning("DBG done focus %s", QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName()) : "-");
 }
 
 void TFrmZelto::bringToFront() {
