@@ -139,7 +139,7 @@ void appendKey(QStringView text, std::string& key) {
 
 std::string key(QStringView text) {
     std::string k;
-    k.reserve(text.size());
+    k.reserve(kMaxKeyBytesPerUnit * std::size_t(text.size()));
     appendKey(text, k);
     return k;
 }

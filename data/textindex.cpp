@@ -127,7 +127,7 @@ QString TTextIndex::text(int row) const {
     return QString::fromUtf8(utf8_.data() + textStart_[row], textStart_[row + 1] - textStart_[row]);
 }
 
-std::pair<quint32, quint32> TTextIndex::matching(const std::string& wanted, bool partial) const {
+quint32 TTextIndex::lowerBound(const std::string& wanted) const {
     sort();
     // The leading bytes narrow the search in one compact array; whole keys settle it.
     const quint64 leading = leadingBytes(wanted);
@@ -142,28 +142,20 @@ std::pair<quint32, quint32> TTextIndex::matching(const std::string& wanted, bool
         else
             high = mid;
     }
-    // The keys that match follow there, all together.
-    const auto matches = [&](quint32 position) {
-        const std::string_view key = keyAt(position);
-        return partial ? key.starts_with(wanted) : key == wanted;
-    };
-    quint32 end = low;
-    for (quint32 count = quint32(size()) - low; count > 0;) {
-        const quint32 half = count / 2;
-        if (matches(end + half)) {
-            end += half + 1;
-            count -= half + 1;
-        } else {
-            count = half;
-        }
-    }
-    return {low, end};
+    return low;
+}
+
+bool TTextIndex::matches(quint32 position, const std::string& wanted, bool partial) const {
+    const std::string_view key = keyAt(position);
+    return partial ? key.starts_with(wanted) : key == wanted;
 }
 
 int TTextIndex::find(QStringView text, bool partial, bool caseSensitive) const {
     const bool prefix = partial && !text.isEmpty();
-    const auto [first, end] = matching(Collation::key(text), prefix);
-    for (quint32 position = first; position < end; ++position) {
+    const std::string wanted = Collation::key(text);
+    const quint32 n = quint32(size());
+    for (quint32 position = lowerBound(wanted); position < n; ++position) {
+        if (!matches(position, wanted, prefix)) break;
         const int row = int(rowAt_[position]);
         if (!caseSensitive) return row;
         const QString value = this->text(row);
@@ -173,11 +165,14 @@ int TTextIndex::find(QStringView text, bool partial, bool caseSensitive) const {
 }
 
 int TTextIndex::findFrom(QStringView text, int from) const {
-    const auto [first, end] = matching(Collation::key(text), !text.isEmpty());
+    const std::string wanted = Collation::key(text);
+    const quint32 n = quint32(size());
     constexpr quint32 kNone = std::numeric_limits<quint32>::max();
     quint32 onward = kNone;
     quint32 wrapped = kNone;
-    for (quint32 position = first; position < end; ++position) {
+    // The matches lie together from the lower bound on.
+    for (quint32 position = lowerBound(wanted); position < n; ++position) {
+        if (!matches(position, wanted, !text.isEmpty())) break;
         const quint32 row = rowAt_[position];
         quint32& best = int(row) >= from ? onward : wrapped;
         best = std::min(best, row);

@@ -6,7 +6,6 @@
 #include <QStringView>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 // The values of one text column for every row, kept as UTF-8 in one arena, with the rows in
@@ -37,8 +36,10 @@ private:
     // Makes the sort keys and the ascending order, once.
     void sort() const;
     std::string_view keyAt(quint32 position) const;
-    // The sorted positions whose keys begin with (partial) or equal the wanted key: one run.
-    std::pair<quint32, quint32> matching(const std::string& wanted, bool partial) const;
+    // The first sorted position whose key is not below the wanted key.
+    quint32 lowerBound(const std::string& wanted) const;
+    // Whether the key at a position begins with (partial) or equals the wanted key.
+    bool matches(quint32 position, const std::string& wanted, bool partial) const;
 
     QStringEncoder toUtf8_;
     std::string utf8_;
