@@ -562,18 +562,18 @@ void TFrmZelto::WMHotKey(int id) {
 QString TFrmZelto::GetForeignFocus() {
     // Asking the accessibility bus about this very process would wait on itself.
     if (OwnWindowFocused()) return OwnFocusedText();
+    // Qt takes the focus loss as final only a moment later; meanwhile the search box's editor
+    // would still be open and keep its own text, as it never does once the focus has left.
+    if (QApplication::activeWindow()) QApplication::setActiveWindow(nullptr);
     return ForeignText->focusedText();
 }
 
 void TFrmZelto::LookupForeignText() {
     EdtSearch->setStoredText(lowerAsciiLetters(GetForeignFocus()));
-    qWarning("DBG stored %s editing %d current %s", qPrintable(EdtSearch->StoredText()), EdtSearch->Editing(), qPrintable(EdtSearch->CurrentText()));
     EdtSearchKeyUp(nullptr, 0, {});
-    qWarning("DBG row %d", dbdata->RecNo());
     bringToFront();
     FocusSearchBox();
     AppEvents->Restore();
-    qWarning("DBG done focus %s", QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName()) : "-");
 }
 
 void TFrmZelto::bringToFront() {

@@ -7,51 +7,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QToolBar>
 
 #include "UntMain.h"
 #include "fixture.h"
-#include "grid.h"
-#include "searchbox.h"
+#include "zeltoprocess.h"
 
-namespace {
-
-QString run(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(10000);
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
-QString xprop(const QString& window, const QString& property) {
-    return run("xprop", {"-id", window, property});
-}
-
-bool isDialog(const QString& window) {
-    return xprop(window, "_NET_WM_WINDOW_TYPE").contains("_NET_WM_WINDOW_TYPE_DIALOG");
-}
-
-// Where a user clicks, in the window's client coordinates: taken from the same window built
-// in this process, which lays out exactly as the started program does.
-struct TClickPoints {
-    QPoint first, last, refresh, firstRow, searchBox;
-};
-
-TClickPoints clickPoints(const QString& dictionaryDir) {
-    TFrmZelto window(dictionaryDir);
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window)) qFatal("the window did not show");
-    const auto centre = [&window](QAction* button) {
-        QWidget* item = window.NavigationBar->widgetForAction(button);
-        return item->mapTo(&window, item->rect().center());
-    };
-    const QRect row = window.cxGrid1->visualRect(window.cxGrid1->model()->index(0, 0));
-    return {centre(window.BtnFirst), centre(window.BtnLast), centre(window.BtnRefresh),
-            window.cxGrid1->viewport()->mapTo(&window, row.center()),
-            window.EdtSearch->mapTo(&window, window.EdtSearch->rect().center())};
-}
-
-}  // namespace
+using E2E::run;
+using E2E::xprop;
 
 class TestZeltoEndToEnd : public QObject {
     Q_OBJECT
@@ -68,105 +30,31 @@ private slots:
     void databasePasswordFromSettings();
 
 private:
-    void start(const QString& programDir, const QProcessEnvironment& environment = {});
-    QStringList windows() const;
-    QString waitForWindow(bool dialog);
-    void expectNoDialogFor(int milliseconds);
-    QString dialogText(const QString& dialog);
-    void clickAt(const QString& window, QPoint point, int button = 1);
-    QString copiedEntry(const QString& window);
-    QString installProgram(const QString& dir);
+    void start(const QString& programDir, const QProcessEnvironment& environment = {}) {
+        zelto_.start(programDir, environment);
+    }
+    QStringList windows() const { return zelto_.windows(); }
+    QString waitForWindow(bool dialog) { return zelto_.waitForWindow(dialog); }
+    void expectNoDialogFor(int milliseconds) { zelto_.expectNoDialogFor(milliseconds); }
+    QString dialogText(const QString& dialog) { return zelto_.dialogText(dialog); }
+    void clickAt(const QString& window, QPoint point, int button = 1) {
+        zelto_.clickAt(window, point, button);
+    }
+    QString copiedEntry(const QString& window) { return zelto_.copiedEntry(window, points_); }
+    QString installProgram(const QString& dir) { return TZeltoProcess::installProgram(dir); }
 
     QTemporaryDir fixtureDir_;
-    QTemporaryDir configHome_;
-    TClickPoints points_;
-    QProcess zelto_;
+    E2E::TClickPoints points_;
+    TZeltoProcess zelto_;
 };
 
 void TestZeltoEndToEnd::initTestCase() {
-    // The accessibility bus must be up before Zelto starts for Zelto to join it.
-    run("gdbus", {"call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus",
-                  "--method", "org.a11y.Bus.GetAddress"});
+    E2E::startAccessibilityBus();
     Fixture::MakeDictionary(fixtureDir_.path(), Fixture::SmallTsv());
-    points_ = clickPoints(fixtureDir_.path());
+    points_ = E2E::clickPoints(fixtureDir_.path());
 }
 
-void TestZeltoEndToEnd::cleanup() {
-    if (zelto_.state() != QProcess::NotRunning) {
-        zelto_.kill();
-        zelto_.waitForFinished();
-    }
-}
-
-QString TestZeltoEndToEnd::installProgram(const QString& dir) {
-    const QString program = QDir(dir).filePath("zelto");
-    QFile::copy(ZELTO_BIN_DIR "/zelto", program);
-    return program;
-}
-
-void TestZeltoEndToEnd::start(const QString& programDir, const QProcessEnvironment& environment) {
-    static QTemporaryDir elsewhere;
-    QProcessEnvironment env =
-        environment.isEmpty() ? QProcessEnvironment::systemEnvironment() : environment;
-    if (!env.contains("XDG_CONFIG_HOME")) env.insert("XDG_CONFIG_HOME", configHome_.path());
-    env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    zelto_.setProcessEnvironment(env);
-    zelto_.setWorkingDirectory(elsewhere.path());
-    zelto_.start(QDir(programDir).filePath("zelto"), {});
-    QVERIFY(zelto_.waitForStarted());
-}
-
-QStringList TestZeltoEndToEnd::windows() const {
-    return run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(zelto_.processId()),
-                           "--name", "^Zelto$"})
-        .split('\n', Qt::SkipEmptyParts);
-}
-
-QString TestZeltoEndToEnd::waitForWindow(bool dialog) {
-    for (int i = 0; i < 200; ++i) {
-        for (const QString& window : windows())
-            if (isDialog(window) == dialog) return window;
-        QTest::qWait(50);
-    }
-    return {};
-}
-
-void TestZeltoEndToEnd::expectNoDialogFor(int milliseconds) {
-    for (int waited = 0; waited < milliseconds; waited += 100) {
-        for (const QString& window : windows()) QVERIFY2(!isDialog(window), "unexpected box");
-        QTest::qWait(100);
-    }
-}
-
-QString TestZeltoEndToEnd::dialogText(const QString& dialog) {
-    run("xdotool", {"windowactivate", "--sync", dialog});
-    for (int i = 0; i < 100; ++i) {
-        const QString text = run("/usr/bin/python3", {ZELTO_TEST_DIR "/dialog_text.py",
-                                                      QString::number(zelto_.processId())});
-        if (!text.isEmpty()) return text;
-        QTest::qWait(50);
-    }
-    return {};
-}
-
-void TestZeltoEndToEnd::clickAt(const QString& window, QPoint point, int button) {
-    run("xdotool", {"mousemove", "--window", window, QString::number(point.x()),
-                    QString::number(point.y()), "click", QString::number(button)});
-}
-
-// "Kopyala" from the list's menu on the first row.
-QString TestZeltoEndToEnd::copiedEntry(const QString& window) {
-    run("xclip", {"-selection", "clipboard", "-i", "/dev/null"});
-    clickAt(window, points_.firstRow, 3);
-    QTest::qWait(300);
-    run("xdotool", {"key", "Down", "Return"});
-    for (int i = 0; i < 100; ++i) {
-        const QString text = run("xclip", {"-selection", "clipboard", "-o"});
-        if (!text.isEmpty()) return text;
-        QTest::qWait(50);
-    }
-    return {};
-}
+void TestZeltoEndToEnd::cleanup() { zelto_.kill(); }
 
 void TestZeltoEndToEnd::findsDictionaryBesideItFromAnotherDirectory() {
     QTemporaryDir programDir;
@@ -242,7 +130,7 @@ void TestZeltoEndToEnd::missingDictionaryThenErrorReportThenRefresh() {
     clickAt(window, points_.refresh);
     expectNoDialogFor(1000);
     QCOMPARE(copiedEntry(window), "abdest\nnamaz öncesi yıkanma");
-    QCOMPARE(zelto_.state(), QProcess::Running);
+    QCOMPARE(zelto_.process().state(), QProcess::Running);
 }
 
 void TestZeltoEndToEnd::damagedDictionaryGivesTheMessage_data() {
@@ -273,7 +161,7 @@ void TestZeltoEndToEnd::damagedDictionaryGivesTheMessage() {
     run("xdotool", {"key", "Return"});
     QVERIFY(!waitForWindow(false).isEmpty());
     expectNoDialogFor(500);
-    QCOMPARE(zelto_.state(), QProcess::Running);
+    QCOMPARE(zelto_.process().state(), QProcess::Running);
     QFile after(damaged.fileName());
     QVERIFY(after.open(QIODevice::ReadOnly));
     QCOMPARE(after.readAll(), content);  // never written
@@ -334,8 +222,8 @@ void TestZeltoEndToEnd::databasePasswordFromSettings() {
         run("xdotool", {"key", "Return"});
         QVERIFY(!waitForWindow(false).isEmpty());
     }
-    zelto_.terminate();
-    zelto_.waitForFinished();
+    zelto_.process().terminate();
+    zelto_.process().waitForFinished();
     QCOMPARE(snapshot(), before);  // Zelto never writes its settings
 }
 

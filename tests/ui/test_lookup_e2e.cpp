@@ -1,0 +1,205 @@
+// The lookup key end to end: build/bin/zelto beside a small dictionary, foreign GTK and Qt
+// applications in front, real Alt+Shift+F9 keystrokes (XTest), on a private display with
+// openbox, a tray, a session bus and the accessibility bus. Zelto's state is read over the
+// accessibility bus and from the X server.
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "UntMain.h"
+#include "fixture.h"
+#include "foreigntext.h"
+#include "zeltoprocess.h"
+
+using E2E::run;
+
+namespace {
+
+// The main window after a lookup of the entry with this headword and meaning.
+QJsonObject lookedUp(const QString& box, const QString& headword, const QString& meaning) {
+    return {{"active", true},  {"focus", "search box"}, {"box", box},
+            {"selected", box}, {"headword", headword},  {"meaning", meaning}};
+}
+
+}  // namespace
+
+class TestLookupEndToEnd : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void looksUpTheForeignFocusedControl_data();
+    void looksUpTheForeignFocusedControl();
+    void insideTheOwnSearchBoxSearchesAgain();
+    void fromTheTrayTheWindowComesBack();
+    void aSecondCopyCannotRegister();
+    void captureFailuresReachTheErrorReport_data();
+    void captureFailuresReachTheErrorReport();
+
+private:
+    QString startZelto(const QProcessEnvironment& environment = {});
+    void expectInFront(const QString& window);
+
+    QTemporaryDir programDir_;
+    E2E::TClickPoints points_;
+    TZeltoProcess zelto_;
+};
+
+void TestLookupEndToEnd::initTestCase() {
+    E2E::startAccessibilityBus();
+    TZeltoProcess::installProgram(programDir_.path());
+    Fixture::MakeDictionary(programDir_.path(), Fixture::SmallTsv());
+    points_ = E2E::clickPoints(programDir_.path());
+}
+
+void TestLookupEndToEnd::cleanup() { zelto_.kill(); }
+
+QString TestLookupEndToEnd::startZelto(const QProcessEnvironment& environment) {
+    zelto_.start(programDir_.path(), environment);
+    const QString window = zelto_.waitForWindow(false);
+    // Settled in front, so that a target started next stays in front of it.
+    for (int i = 0; i < 100 && E2E::activeWindow() != window; ++i) QTest::qWait(50);
+    return window;
+}
+
+void TestLookupEndToEnd::expectInFront(const QString& window) {
+    QTRY_COMPARE(E2E::activeWindow(), window);
+    QVERIFY(E2E::clientList().contains(window));
+}
+
+void TestLookupEndToEnd::looksUpTheForeignFocusedControl_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QJsonObject>("expected");
+    // Each case starts on the last entry, "zaman", chosen with "Son".
+    QTest::newRow("GTK entry") << "entry"
+                               << "Kitap" << lookedUp("kitap", "kitap", "book");
+    QTest::newRow("only A to Z lowered")
+        << "entry"
+        << "İSTANBUL" << lookedUp("İstanbul", "İstanbul", "Istanbul");
+    QTest::newRow("empty control keeps the entry") << "entry"
+                                                   << "" << lookedUp("", "zaman", "time");
+    QTest::newRow("button: its caption") << "button"
+                                         << "Kalem" << lookedUp("kalem", "kalem", "pencil");
+    QTest::newRow("Qt line edit with accessibility on")
+        << "qt"
+        << "KELEBEK" << lookedUp("kelebek", "kelebek", "butterfly");
+}
+
+void TestLookupEndToEnd::looksUpTheForeignFocusedControl() {
+    QFETCH(QString, kind);
+    QFETCH(QString, text);
+    QFETCH(QJsonObject, expected);
+    const QString window = startZelto();
+    QVERIFY(!window.isEmpty());
+    zelto_.clickAt(window, points_.last);
+    QCOMPARE(zelto_.waitForState({{"headword", "zaman"}})["headword"], "zaman");
+
+    TForeignTarget target(kind, text);
+    QVERIFY(target.ready());
+    QVERIFY(E2E::activeWindow() != window);
+    E2E::pressLookupKey();
+    QCOMPARE(zelto_.waitForState(expected), expected);
+    expectInFront(window);
+    zelto_.expectNoDialogFor(300);
+}
+
+void TestLookupEndToEnd::insideTheOwnSearchBoxSearchesAgain() {
+    const QString window = startZelto();
+    QVERIFY(!window.isEmpty());
+    zelto_.clickAt(window, points_.searchBox);
+    run("xdotool", {"type", "Kel"});
+    QJsonObject typed = lookedUp("Kel", "kel", "bald");
+    typed["selected"] = "";
+    QCOMPARE(zelto_.waitForState(typed), typed);
+
+    // The open editor keeps what was typed; the search runs on it again, all of it selected.
+    E2E::pressLookupKey();
+    QJsonObject again = typed;
+    again["selected"] = "Kel";
+    QCOMPARE(zelto_.waitForState(again), again);
+    expectInFront(window);
+    zelto_.expectNoDialogFor(300);
+}
+
+void TestLookupEndToEnd::fromTheTrayTheWindowComesBack() {
+    const QString window = startZelto();
+    QVERIFY(!window.isEmpty());
+    run("wmctrl", {"-i", "-c", window});
+    QTRY_VERIFY(!E2E::clientList().contains(window));
+
+    TForeignTarget target("entry", "kedi");
+    QVERIFY(target.ready());
+    E2E::pressLookupKey();
+    const QJsonObject expected = lookedUp("kedi", "kedi", "cat");
+    QCOMPARE(zelto_.waitForState(expected), expected);
+    expectInFront(window);
+    QCOMPARE(E2E::wmState(window), "Normal");
+}
+
+void TestLookupEndToEnd::aSecondCopyCannotRegister() {
+    QVERIFY(!startZelto().isEmpty());
+    TZeltoProcess second;
+    second.start(programDir_.path());
+    const QString box = second.waitForWindow(true);
+    QVERIFY(!box.isEmpty());
+    QVERIFY(second.dialogText(box).split('\n').contains(TFrmZelto::kHotkeyTaken));
+    run("xdotool", {"key", "Return"});
+    QVERIFY(!second.waitForWindow(false).isEmpty());
+    second.expectNoDialogFor(300);
+
+    // The first copy keeps the key.
+    TForeignTarget target("entry", "kel");
+    QVERIFY(target.ready());
+    E2E::pressLookupKey();
+    const QJsonObject expected = lookedUp("kel", "kel", "bald");
+    QCOMPARE(zelto_.waitForState(expected), expected);
+    QCOMPARE(second.state()["box"], "");
+}
+
+void TestLookupEndToEnd::captureFailuresReachTheErrorReport_data() {
+    QTest::addColumn<QString>("atspiBus");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    // Without a bus no one reads the box either: then only its being there, titled "Zelto",
+    // is checked here (the capture's own tests check the message).
+    QTest::newRow("no accessibility bus") << "unix:path=/nonexistent/zelto-a11y"
+                                          << "entry" << QString();
+    QTest::newRow("nothing focused") << ""
+                                     << "nofocus" << ForeignTextMessage::NoFocusedControl;
+}
+
+void TestLookupEndToEnd::captureFailuresReachTheErrorReport() {
+    QFETCH(QString, atspiBus);
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!atspiBus.isEmpty()) env.insert("AT_SPI_BUS_ADDRESS", atspiBus);
+    const QString window = startZelto(env);
+    QVERIFY(!window.isEmpty());
+    {
+        TForeignTarget target(kind, "Kitap");
+        QVERIFY(target.ready());
+        E2E::pressLookupKey();
+        const QString box = zelto_.waitForWindow(true);
+        QVERIFY2(!box.isEmpty(), QJsonDocument(zelto_.state()).toJson().constData());
+        QCOMPARE(E2E::run("xdotool", {"getwindowname", box}), "Zelto");
+        if (!message.isEmpty())
+            QCOMPARE(zelto_.dialogText(box).split('\n'),
+                     QStringList({"Zelto", message + '.', "OK"}));
+        run("xdotool", {"windowactivate", "--sync", box});
+        run("xdotool", {"key", "Return"});
+        QTRY_VERIFY(!zelto_.windows().contains(box));
+        zelto_.expectNoDialogFor(300);
+    }
+    // Still running and usable: its list's menu copies the entry clicked.
+    run("xdotool", {"windowactivate", "--sync", window});
+    QTRY_COMPARE(E2E::activeWindow(), window);
+    QCOMPARE(zelto_.copiedEntry(window, points_), "abdest\nnamaz öncesi yıkanma");
+}
+
+QTEST_MAIN(TestLookupEndToEnd)
+#include "test_lookup_e2e.moc"
