@@ -37,9 +37,10 @@ def make_dictionary(mkdict, tsv, path):
 
 def children(node):
     try:
-        return [node.get_child_at_index(i) for i in range(node.get_child_count())]
+        found = [node.get_child_at_index(i) for i in range(node.get_child_count())]
     except gi.repository.GLib.Error:
         return []
+    return [child for child in found if child is not None]
 
 
 def find(node, role, name=None, depth=0):
@@ -147,13 +148,21 @@ class Zelto:
         iface = box.get_text_iface()
         return iface.get_text(0, iface.get_character_count())
 
+    def search_box_point(self):
+        """The search box's centre on the screen."""
+        bar = wait_for(lambda: find(self.refreshed(), "tool bar", "Arama Araç Çubuğu"), 10,
+                       "the search bar")
+        box = find(bar, "text").get_extents(Atspi.CoordType.SCREEN)
+        return box.x + box.width // 2, box.y + box.height // 2
+
     def press(self, name):
+        """Clicks the button where it shows: its accessible action would not return while a
+        message box that the click opens is up."""
         button = wait_for(lambda: find(self.refreshed(), "push button", name), 10,
                           "the button " + name)
-        action = button.get_action_iface()
-        if not action or action.get_n_actions() == 0:
-            raise AssertionError(name + " cannot be pressed")
-        action.do_action(0)
+        box = button.get_extents(Atspi.CoordType.SCREEN)
+        xdotool("mousemove", "--sync", str(box.x + box.width // 2),
+                str(box.y + box.height // 2), "click", "1")
 
     def wait_header(self, headword, timeout=10):
         wait_for(lambda: self.header() == headword, timeout, "the header " + headword)
@@ -163,33 +172,35 @@ class Zelto:
                                         "--name", "^Zelto$", check=False).split(), 10,
                         "Zelto's window")[0]
 
-    def dialogs(self):
-        """Zelto's visible windows other than the main window (message and error boxes)."""
-        main = self.window()
-        shown = xdotool("search", "--onlyvisible", "--pid", str(self.pid), check=False).split()
-        return [w for w in shown if w != main and xdotool("getwindowname", w, check=False)]
+    def dialog_texts(self):
+        """Every text of the message and error boxes Zelto shows, read over the bus."""
+        found = []
 
-    def dialog_text(self):
-        """The text of the message or error box shown, read over the accessibility bus."""
-        def text():
-            for frame in children(self.refreshed()):
-                try:
-                    if frame.get_role_name() not in ("dialog", "alert"):
-                        continue
-                except gi.repository.GLib.Error:
-                    continue
-                label = find(frame, "label")
-                if label and label.get_name():
-                    return label.get_name()
-            return None
-        return wait_for(text, 10, "a message box")
+        def collect(node, depth=0):
+            try:
+                if node.get_name():
+                    found.append(node.get_name())
+            except gi.repository.GLib.Error:
+                return
+            if depth < 8:
+                for child in children(node):
+                    collect(child, depth + 1)
+        for window in children(self.refreshed()):
+            try:
+                if window.get_role_name() in ("dialog", "alert"):
+                    collect(window)
+            except gi.repository.GLib.Error:
+                pass
+        return found
+
+    def wait_dialog(self, timeout=10):
+        return wait_for(self.dialog_texts, timeout, "a message box")
 
     def close_dialog(self):
-        for frame in children(self.refreshed()):
-            if frame.get_role_name() in ("dialog", "alert"):
-                find(frame, "push button").get_action_iface().do_action(0)
-        wait_for(lambda: not any(f.get_role_name() in ("dialog", "alert")
-                                 for f in children(self.refreshed())), 10, "the box to close")
+        for window in children(self.refreshed()):
+            if window.get_role_name() in ("dialog", "alert"):
+                find(window, "push button").get_action_iface().do_action(0)
+        wait_for(lambda: not self.dialog_texts(), 10, "the box to close")
 
     def active(self):
         """Whether Zelto itself counts its window as the active one."""
