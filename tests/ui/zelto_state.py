@@ -46,9 +46,10 @@ def main_window(pid):
         if app.get_process_id() != pid:
             continue
         for window in children(app):
-            # A plain widget window: its boxes are dialogs and alerts.
-            if window.get_role() not in (Atspi.Role.DIALOG, Atspi.Role.ALERT) and has(
-                    window, Atspi.StateType.SHOWING):
+            # A plain widget window: its boxes are dialogs and alerts, the tray menu a popup.
+            if window.get_role() not in (Atspi.Role.DIALOG, Atspi.Role.ALERT,
+                                         Atspi.Role.POPUP_MENU) and has(
+                                             window, Atspi.StateType.SHOWING):
                 return window
     return None
 
