@@ -36,8 +36,9 @@ constexpr int kInlineMapPages = (kMapRowSize - 5) * 8;
 constexpr int kBitmapPagePages = (TJetWriter::kPageSize - 4) * 8;
 
 constexpr int kMemoHeader = 12;
-// Short meanings stay in the row, which keeps lookups to one page read.
-constexpr int kMaxInlineMemoBytes = 1024;
+// Only very short meanings stay in the row: the data pages then hold little but headwords,
+// which keeps reading every headword at open fast; a meaning costs one more page read.
+constexpr int kMaxInlineMemoBytes = 64;
 // Largest long-value row the engine writes on one page.
 constexpr int kMaxLvalRowBytes = 4076;
 constexpr int kLvalChainPiece = kMaxLvalRowBytes - 4;
