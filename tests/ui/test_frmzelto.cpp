@@ -24,6 +24,7 @@
 #include "pagecontrol.h"
 #include "searchbox.h"
 #include "table.h"
+#include "trayicon.h"
 
 namespace {
 
@@ -58,6 +59,8 @@ private slots:
     void mailLinkTarget_data();
     void mailLinkTarget();
     void emptyDictionary();
+    void trayIconAndMenu();
+    void closeWithoutATrayMinimizes();
     void screenshots();
 
 private:
@@ -469,6 +472,35 @@ void TestFrmZelto::emptyDictionary() {
     QCOMPARE(frm_->cxDBLabel1->text(), "");
     type("k");
     QCOMPARE(buttons(), "00001");
+}
+
+void TestFrmZelto::trayIconAndMenu() {
+    // In the tray from the window's creation on, before it first shows.
+    TFrmZelto hidden(dir_.path());
+    QVERIFY(hidden.RxTrayIcon1->isVisible());
+    TRxTrayIcon* icon = frm_->RxTrayIcon1;
+    QCOMPARE(icon->toolTip(), "Zelto");
+    QVERIFY(!icon->icon().isNull());
+    QCOMPARE(icon->contextMenu(), frm_->TrayPop);
+
+    QStringList entries;
+    for (const QAction* entry : frm_->TrayPop->actions())
+        entries << (entry->isSeparator() ? "-" : entry->text());
+    QCOMPARE(entries, QStringList({"Göster...", "Gizle", "Çıkış", "-", "Zelto geliştiricileri"}));
+    QCOMPARE(frm_->TrayPop->actions(),
+             QList<QAction*>({frm_->Gster1, frm_->Gizle1, frm_->k1, frm_->N1, frm_->Yazar1}));
+    QCOMPARE(frm_->TrayPop->defaultAction(), frm_->Gster1);  // drawn bold, the double click's
+    QVERIFY(!frm_->Yazar1->isEnabled());
+}
+
+void TestFrmZelto::closeWithoutATrayMinimizes() {
+    QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+    QVERIFY(!frm_->close());
+    QTRY_VERIFY(frm_->isMinimized());
+    QVERIFY(frm_->isVisible());  // keeps its taskbar entry
+    frm_->Gster1Click(nullptr);
+    QTRY_VERIFY(!frm_->isMinimized());
+    QTRY_COMPARE(QApplication::focusWidget(), frm_->EdtSearch);
 }
 
 void TestFrmZelto::screenshots() {
