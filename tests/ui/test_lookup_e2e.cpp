@@ -164,22 +164,31 @@ void TestLookupEndToEnd::captureFailuresReachTheErrorReport_data() {
     QTest::addColumn<QString>("atspiBus");
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("fromTheTray");
     // Without a bus no one reads the box either: then only its being there, titled "Zelto",
     // is checked here (the capture's own tests check the message).
     QTest::newRow("no accessibility bus") << "unix:path=/nonexistent/zelto-a11y"
-                                          << "entry" << QString();
+                                          << "entry" << QString() << false;
     QTest::newRow("nothing focused") << ""
-                                     << "nofocus" << ForeignTextMessage::NoFocusedControl;
+                                     << "nofocus" << ForeignTextMessage::NoFocusedControl << false;
+    QTest::newRow("nothing focused, from the tray")
+        << ""
+        << "nofocus" << ForeignTextMessage::NoFocusedControl << true;
 }
 
 void TestLookupEndToEnd::captureFailuresReachTheErrorReport() {
     QFETCH(QString, atspiBus);
     QFETCH(QString, kind);
     QFETCH(QString, message);
+    QFETCH(bool, fromTheTray);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (!atspiBus.isEmpty()) env.insert("AT_SPI_BUS_ADDRESS", atspiBus);
     const QString window = startZelto(env);
     QVERIFY(!window.isEmpty());
+    if (fromTheTray) {
+        run("wmctrl", {"-i", "-c", window});
+        QTRY_VERIFY(!E2E::clientList().contains(window));
+    }
     {
         TForeignTarget target(kind, "Kitap");
         QVERIFY(target.ready());
@@ -195,7 +204,10 @@ void TestLookupEndToEnd::captureFailuresReachTheErrorReport() {
         QTRY_VERIFY(!zelto_.windows().contains(box));
         zelto_.expectNoDialogFor(300);
     }
-    // Still running and usable: its list's menu copies the entry clicked.
+    // Still running, where it was, and usable: its list's menu copies the entry clicked.
+    QCOMPARE(zelto_.process().state(), QProcess::Running);
+    QCOMPARE(E2E::wmState(window), fromTheTray ? "" : "Normal");
+    if (fromTheTray) return;
     run("xdotool", {"windowactivate", "--sync", window});
     QTRY_COMPARE(E2E::activeWindow(), window);
     QCOMPARE(zelto_.copiedEntry(window, points_), "abdest\nnamaz öncesi yıkanma");
