@@ -32,6 +32,9 @@ def other_dictionary(zelto, root, name):
 def expect_box(zelto, text):
     texts = zelto.wait_dialog(HANG_GUARD)
     assert any(text in t for t in texts), "expected %r, the box shows %r" % (text, texts)
+    # Nothing else may fail meanwhile: the list repainting behind the box reads no closed
+    # table.
+    assert not any("closed dataset" in t for t in texts), "a second box: %r" % texts
     zelto.close_dialog()
 
 
@@ -129,7 +132,7 @@ def close_x_dialogs(zelto):
 def copied_search_text(point):
     """Clicks into the search box, whose editor opens with all its text selected, and copies."""
     subprocess.run(["xclip", "-selection", "clipboard", "-i", "/dev/null"], check=True)
-    xdotool("mousemove", "--sync", str(point[0]), str(point[1]), "click", "1")
+    xdotool("mousemove", str(point[0]), str(point[1]), "click", "1")
     time.sleep(0.2)
     xdotool("key", "--clearmodifiers", "ctrl+a", "ctrl+c")
     time.sleep(0.2)
@@ -153,7 +156,7 @@ def lookup_outcome(zelto, box_point, text):
         assert copied_search_text(box_point) == text, "the search box lacks " + text
     print("lookup of %s: %s" % (text, "the error box" if result == "box" else "found"))
     # Typed text reaching the box shows the window still takes input.
-    xdotool("mousemove", "--sync", str(box_point[0]), str(box_point[1]), "click", "1")
+    xdotool("mousemove", str(box_point[0]), str(box_point[1]), "click", "1")
     xdotool("key", "--clearmodifiers", "ctrl+a", "BackSpace")
     xdotool("type", "--delay", "50", "zaman")
     assert wait_for(lambda: copied_search_text(box_point) == "zaman", HANG_GUARD,

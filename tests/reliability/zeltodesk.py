@@ -161,7 +161,7 @@ class Zelto:
         button = wait_for(lambda: find(self.refreshed(), "push button", name), 10,
                           "the button " + name)
         box = button.get_extents(Atspi.CoordType.SCREEN)
-        xdotool("mousemove", "--sync", str(box.x + box.width // 2),
+        xdotool("mousemove", str(box.x + box.width // 2),
                 str(box.y + box.height // 2), "click", "1")
 
     def wait_header(self, headword, timeout=10):
