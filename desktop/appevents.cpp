@@ -10,25 +10,31 @@ TAppEvents::TAppEvents(QWidget* mainWindow) : QObject(mainWindow), window_(mainW
 
 void TAppEvents::Minimize() {
     if (minimized_) return;
-    // The event first: a window that its handler hides is never iconified on the way, which
-    // would race the window manager's own unmapping.
     minimized_ = true;
     emit OnMinimize();
-    window_->setWindowState(window_->windowState() | Qt::WindowMinimized);
+    // A window that the event's handler has hidden is left as it is: iconifying an unmapped
+    // window races the window manager, which may then hide it again after a restore.
+    if (window_->isVisible()) window_->setWindowState(window_->windowState() | Qt::WindowMinimized);
 }
 
 void TAppEvents::Restore() {
-    if (minimized_) window_->showNormal();
+    if (!minimized_) return;
+    minimized_ = false;
+    window_->showNormal();
+    emit OnRestore();
 }
 
 bool TAppEvents::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == window_ && event->type() == QEvent::WindowStateChange &&
-        window_->isMinimized() != minimized_) {
-        minimized_ = window_->isMinimized();
-        if (minimized_)
+    // The window manager's own minimize and restore (title bar, taskbar).
+    if (watched == window_ && event->type() == QEvent::WindowStateChange) {
+        const bool iconic = window_->isMinimized();
+        if (iconic && !minimized_) {
+            minimized_ = true;
             emit OnMinimize();
-        else
+        } else if (!iconic && minimized_ && window_->isVisible()) {
+            minimized_ = false;
             emit OnRestore();
+        }
     }
     return false;
 }

@@ -6,9 +6,9 @@ class QWidget;
 
 // The application's minimize and restore, with their events, for a program whose one window
 // stands for the application. Minimizing iconifies the window unless the minimize event has
-// hidden it; the window manager's own minimize and restore (title bar, taskbar) raise the
-// same events. Minimizing what is minimized, or restoring what is not, does nothing and
-// raises nothing.
+// hidden it; restoring shows it normally. The window manager's own minimize and restore
+// (title bar, taskbar) raise the same events. Minimizing what is minimized, or restoring
+// what is not, does nothing and raises nothing.
 class TAppEvents : public QObject {
     Q_OBJECT
 public:

@@ -45,6 +45,7 @@ private slots:
 private:
     // Starts Zelto and waits for its window in front and its icon in the tray.
     void startZelto();
+    QStringList unmanagedWindows() const;
     QString trayIcon() const;
     void clickIcon(const QStringList& clicks);
     void chooseFromMenu(const QStringList& keys);
@@ -75,13 +76,20 @@ void TestTrayEndToEnd::startZelto() {
     if (trayRuns()) QTRY_VERIFY(!trayIcon().isEmpty());
 }
 
-// The icon's window: Zelto's, shown, embedded in the tray and so never managed.
-QString TestTrayEndToEnd::trayIcon() const {
+// Zelto's shown windows that no window manager manages: the icon's, embedded in the tray,
+// first; then the tray menu's while it is open.
+QStringList TestTrayEndToEnd::unmanagedWindows() const {
+    QStringList found;
     for (const QString& window :
          run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(zelto_.pid())})
              .split('\n', Qt::SkipEmptyParts))
-        if (E2E::wmState(window).isEmpty()) return window;
-    return {};
+        if (E2E::wmState(window).isEmpty()) found << window;
+    return found;
+}
+
+QString TestTrayEndToEnd::trayIcon() const {
+    const QStringList windows = unmanagedWindows();
+    return windows.isEmpty() ? QString() : windows.first();
 }
 
 void TestTrayEndToEnd::clickIcon(const QStringList& clicks) {
@@ -91,8 +99,13 @@ void TestTrayEndToEnd::clickIcon(const QStringList& clicks) {
 }
 
 void TestTrayEndToEnd::chooseFromMenu(const QStringList& keys) {
-    clickIcon({"3"});
-    QTest::qWait(400);  // the menu opens and takes the keyboard
+    // A click that comes while the tray is busy may go unseen, as with a real tray.
+    for (int attempt = 0; attempt < 3 && unmanagedWindows().size() < 2; ++attempt) {
+        clickIcon({"3"});
+        for (int i = 0; i < 40 && unmanagedWindows().size() < 2; ++i) QTest::qWait(50);
+    }
+    QCOMPARE(unmanagedWindows().size(), 2);
+    QTest::qWait(100);  // the menu takes the keyboard once shown
     run("xdotool", QStringList{"key", "--delay", "50"} + keys);
 }
 
