@@ -11,14 +11,13 @@
 #include <iostream>
 
 #include "atspicapture.h"
+#include "captureoutcome.h"
 #include "error.h"
 #include "hotkey.h"
 
 namespace {
 
 // Far beyond any bounded call: a capture that takes this long is hanging.
-constexpr int kHangGuardMs = 5000;
-
 // A foreign application holding one focused control, for the length of a test.
 class TTarget {
 public:
@@ -55,20 +54,6 @@ std::unique_ptr<TTarget> startTarget(const QString& kind, const QString& text, i
     return std::make_unique<TTarget>(
         "/usr/bin/python3",
         QStringList{ZELTO_TEST_DIR "/gtk_target.py", kind, text, QString::number(repeat)});
-}
-
-// The captured text, or the failure's message marked as one.
-QString outcome(TForeignText& capture) {
-    QElapsedTimer took;
-    took.start();
-    QString result;
-    try {
-        result = capture.focusedText();
-    } catch (const EZeltoError& error) {
-        result = "failure: " + error.message();
-    }
-    EXPECT_LT(took.elapsed(), kHangGuardMs) << "the capture hung";
-    return result;
 }
 
 // The bus relays a target's focus a moment after the target itself has it.

@@ -2,27 +2,10 @@
 // started the accessibility bus before it.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
-
 #include "atspicapture.h"
-#include "error.h"
+#include "captureoutcome.h"
 
 namespace {
-
-constexpr int kHangGuardMs = 5000;
-
-QString outcome(TForeignText& capture) {
-    QElapsedTimer took;
-    took.start();
-    QString result;
-    try {
-        result = capture.focusedText();
-    } catch (const EZeltoError& error) {
-        result = "failure: " + error.message();
-    }
-    EXPECT_LT(took.elapsed(), kHangGuardMs) << "the capture hung";
-    return result;
-}
 
 void expectNotAttachedTwice() {
     TAtspiCapture capture;
