@@ -94,7 +94,7 @@ class Zelto:
                        "mkdir,mkdirat,truncate,ftruncate",
                        "-o", self.trace] + command
         self.proc = subprocess.Popen(self.wrapper + command, cwd=self.cwd, env=env)
-        self.pid = self.proc.pid if not self.trace else wait_for(self._traced_child, 10,
+        self.pid = self.proc.pid if not self.trace else wait_for(self._traced_child, 30,
                                                                  "the traced Zelto")
         self.app = wait_for(self._accessible_app, 20, "Zelto on the accessibility bus")
         wait_for(lambda: find(self.app, "split pane"), 10, "the window's controls")
