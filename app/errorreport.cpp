@@ -8,6 +8,8 @@
 TZeltoApplication::TZeltoApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName("Zelto");
     setApplicationDisplayName("Zelto");
+    // Lets Wayland desktops match the window to the installed desktop entry.
+    setDesktopFileName("io.github.zelto.Zelto");
     setWindowIcon(QIcon(":/zelto/zelto.png"));
     // The program lives on in the tray while no window shows, and a box closing with the
     // window hidden must not end it: only the main window's real close does.
