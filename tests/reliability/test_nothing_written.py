@@ -79,6 +79,9 @@ def check_case(label, root, home, readonly, program, mkdict, tsv):
     bad = []
     for call, path, result in writes.writes(trace):
         why = next((w for p, w in caches.items() if path.startswith(p)), None)
+        if call in ("mkdir", "mkdirat") and not why:  # the folders above such a cache
+            why = next((w for p, w in caches.items() if p.startswith(path.rstrip("/") + "/")),
+                       None)
         if call in ("mkdir", "mkdirat") and path.rstrip("/") == runtime and "EEXIST" in result:
             why = RUNTIME_DIR_CHECK
         if why:
