@@ -74,9 +74,6 @@ def main():
                 target.stdin.write((word.upper() if i % 2 else word) + "\n")
                 if target.stdout.readline().strip() != "ready":
                     raise SystemExit("soak: the entry did not take the focus")
-                # A user's key comes long after the switch; Zelto's toolkit learns of the
-                # focus leaving a little after X moved it.
-                wait_for(lambda: not zelto.active(), LOOKUP_TIMEOUT, "Zelto to lose the focus")
                 keys.hotkey()
                 try:
                     wait_for(lambda: zelto.text_of(label) == word, LOOKUP_TIMEOUT, word)

@@ -202,16 +202,6 @@ class Zelto:
                 find(window, "push button").get_action_iface().do_action(0)
         wait_for(lambda: not self.dialog_texts(), 10, "the box to close")
 
-    def active(self):
-        """Whether Zelto itself counts its window as the active one."""
-        for window in children(self.refreshed()):
-            try:
-                if window.get_state_set().contains(Atspi.StateType.ACTIVE):
-                    return True
-            except gi.repository.GLib.Error:
-                pass
-        return False
-
     def vmrss_kb(self):
         with open("/proc/%d/status" % self.pid) as status:
             for line in status:
