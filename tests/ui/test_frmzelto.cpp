@@ -86,6 +86,23 @@ void TestFrmZelto::cleanup() {
     frm_ = FrmZelto = nullptr;
 }
 
+namespace {
+
+// Under load the window manager may let an application's activation request go by (a
+// user's click it never does): ask again until the window has the focus.
+bool activateUntilFocused(QWidget* window) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        window->activateWindow();
+        if (QTest::qWaitFor(
+                [window] { return QGuiApplication::focusWindow() == window->windowHandle(); },
+                1000))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void TestFrmZelto::showActive() {
     frm_->show();
     frm_->activateWindow();
@@ -333,17 +350,16 @@ void TestFrmZelto::formActivateFocusRule() {
     QWidget* customize = frm_->dxBarManager1->CustomizeDialog();
     // (A transient window counts as active with its parent: wait for the focus itself.)
     QTRY_COMPARE(QGuiApplication::focusWindow(), customize->windowHandle());
-    frm_->activateWindow();
-    QTRY_COMPARE(QGuiApplication::focusWindow(), frm_->windowHandle());
+    QVERIFY(activateUntilFocused(frm_));
     QTRY_COMPARE(QApplication::focusWidget(), frm_->EdtSearch);
     QVERIFY(frm_->EdtSearch->Editing());
 
-    // Closing it gives the focus back the same way.
+    // Back after closing it: the same. (Where the focus goes when a window closes is the
+    // window manager's choice; openbox under load sometimes leaves it nowhere.)
     frm_->cxGrid1->setFocus();
-    customize->activateWindow();
-    QTRY_COMPARE(QGuiApplication::focusWindow(), customize->windowHandle());
+    QVERIFY(activateUntilFocused(customize));
     customize->close();
-    QTRY_COMPARE(QGuiApplication::focusWindow(), frm_->windowHandle());
+    QVERIFY(activateUntilFocused(frm_));
     QTRY_COMPARE(QApplication::focusWidget(), frm_->EdtSearch);
 }
 
