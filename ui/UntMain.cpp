@@ -26,6 +26,7 @@
 #include "connection.h"
 #include "datasource.h"
 #include "dbcontrols.h"
+#include "errorreport.h"
 #include "foreigntext.h"
 #include "grid.h"
 #include "gridview.h"
@@ -139,19 +140,21 @@ void TFrmZelto::createTray() {
     Yazar1 = entry("Yazar1", "Zelto geliştiricileri");
     Yazar1->setEnabled(false);  // the author line, for reading only
     TrayPop->setDefaultAction(Gster1);
-    connect(Gster1, &QAction::triggered, this, [this] { Gster1Click(Gster1); });
-    connect(Gizle1, &QAction::triggered, this, [this] { Gizle1Click(Gizle1); });
-    connect(k1, &QAction::triggered, this, [this] { k1Click(k1); });
+    connect(Gster1, &QAction::triggered, this, Reported([this] { Gster1Click(Gster1); }));
+    connect(Gizle1, &QAction::triggered, this, Reported([this] { Gizle1Click(Gizle1); }));
+    connect(k1, &QAction::triggered, this, Reported([this] { k1Click(k1); }));
 
     RxTrayIcon1 =
         new TRxTrayIcon(this, "RxTrayIcon1", QIcon(":/zelto/zelto.png"), "Zelto", TrayPop);
     connect(RxTrayIcon1, &TRxTrayIcon::DblClick, this,
-            [this] { RxTrayIcon1DblClick(RxTrayIcon1); });
+            Reported([this] { RxTrayIcon1DblClick(RxTrayIcon1); }));
     RxTrayIcon1->show();
 
     AppEvents = new TAppEvents(this);
-    connect(AppEvents, &TAppEvents::OnMinimize, this, [this] { AppEventsMinimize(AppEvents); });
-    connect(AppEvents, &TAppEvents::OnRestore, this, [this] { AppEventsRestore(AppEvents); });
+    connect(AppEvents, &TAppEvents::OnMinimize, this,
+            Reported([this] { AppEventsMinimize(AppEvents); }));
+    connect(AppEvents, &TAppEvents::OnRestore, this,
+            Reported([this] { AppEventsRestore(AppEvents); }));
 
     Hotkey = createHotkey();
     ForeignText = createForeignText();
@@ -412,7 +415,7 @@ void TFrmZelto::createAboutPage() {
 void TFrmZelto::bindEvents() {
     const auto click = [this](QAction* button, void (TFrmZelto::*handler)(QObject*)) {
         connect(button, &QAction::triggered, this,
-                [this, button, handler] { (this->*handler)(button); });
+                Reported([this, button, handler] { (this->*handler)(button); }));
     };
     click(BtnFirst, &TFrmZelto::BtnFirstClick);
     click(BtnPrev, &TFrmZelto::BtnPrevClick);
@@ -421,11 +424,12 @@ void TFrmZelto::bindEvents() {
     click(BtnRefresh, &TFrmZelto::BtnRefreshClick);
     click(BtnAbout, &TFrmZelto::BtnAboutClick);
     click(dxBarButton3, &TFrmZelto::dxBarButton3Click);
-    connect(BtnOK, &QPushButton::clicked, this, [this] { BtnOKClick(BtnOK); });
-    connect(EdtSearch, &TdxBarEdit::KeyUp, this,
-            [this](QKeyEvent* key) { EdtSearchKeyUp(EdtSearch, key->key(), key->modifiers()); });
+    connect(BtnOK, &QPushButton::clicked, this, Reported([this] { BtnOKClick(BtnOK); }));
+    connect(EdtSearch, &TdxBarEdit::KeyUp, this, Reported([this](QKeyEvent* key) {
+                EdtSearchKeyUp(EdtSearch, key->key(), key->modifiers());
+            }));
     connect(DataSource1, &TDataSource::DataChange, this,
-            [this] { DataSource1DataChange(DataSource1); });
+            Reported([this] { DataSource1DataChange(DataSource1); }));
 
     connect(EdtSearch, &TdxBarEdit::EditorClosed, this, [this] {
         QWidget* target = lastOtherFocus_;
@@ -556,7 +560,8 @@ void TFrmZelto::FormHide(QObject*) { Hotkey->unregisterHotkey(kLookupHotkey); }
 
 void TFrmZelto::WMHotKey(int id) {
     // GTK gives its focus back a moment after the key's grab ends.
-    if (id == kLookupHotkey) QTimer::singleShot(50, this, [this] { LookupForeignText(); });
+    if (id == kLookupHotkey)
+        QTimer::singleShot(50, this, Reported([this] { LookupForeignText(); }));
 }
 
 QString TFrmZelto::GetForeignFocus() {

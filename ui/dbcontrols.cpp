@@ -1,6 +1,7 @@
 #include "dbcontrols.h"
 
 #include "datasource.h"
+#include "errorreport.h"
 #include "table.h"
 
 namespace {
@@ -20,7 +21,7 @@ TcxDBLabel::TcxDBLabel(QWidget* parent, const QString& name) : QLabel(parent) {
 void TcxDBLabel::setDataBinding(TDataSource* dataSource, const QString& fieldName) {
     dataSource_ = dataSource;
     fieldName_ = fieldName;
-    connect(dataSource_, &TDataSource::DataChange, this, &TcxDBLabel::DataSetChanged);
+    connect(dataSource_, &TDataSource::DataChange, this, Reported([this] { DataSetChanged(); }));
 }
 
 void TcxDBLabel::DataSetChanged() { setText(currentFieldText(dataSource_, fieldName_)); }
@@ -34,7 +35,7 @@ TcxDBMemo::TcxDBMemo(QWidget* parent, const QString& name) : QPlainTextEdit(pare
 void TcxDBMemo::setDataBinding(TDataSource* dataSource, const QString& fieldName) {
     dataSource_ = dataSource;
     fieldName_ = fieldName;
-    connect(dataSource_, &TDataSource::DataChange, this, &TcxDBMemo::DataSetChanged);
+    connect(dataSource_, &TDataSource::DataChange, this, Reported([this] { DataSetChanged(); }));
 }
 
 void TcxDBMemo::DataSetChanged() { setPlainText(currentFieldText(dataSource_, fieldName_)); }

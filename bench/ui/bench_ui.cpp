@@ -19,7 +19,7 @@
 
 #include "UntMain.h"
 #include "dbcontrols.h"
-#include "errorreport.h"
+#include "application.h"
 #include "grid.h"
 #include "searchbox.h"
 #include "table.h"

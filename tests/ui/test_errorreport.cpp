@@ -10,7 +10,7 @@ struct ErrorReportCase {
 class ErrorReportText : public testing::TestWithParam<ErrorReportCase> {};
 
 TEST_P(ErrorReportText, AddsFullStopAfterCharactersAboveIt) {
-    EXPECT_EQ(TZeltoApplication::ErrorReportText(QString::fromUtf8(GetParam().message)),
+    EXPECT_EQ(ErrorReportText(QString::fromUtf8(GetParam().message)),
               QString::fromUtf8(GetParam().shown));
 }
 

@@ -1,8 +1,8 @@
-#include "errorreport.h"
+#include "application.h"
 
-#include <QMessageBox>
 #include <exception>
 
+#include "errorreport.h"
 #include "termination.h"
 
 TZeltoApplication::TZeltoApplication(int& argc, char** argv) : QApplication(argc, argv) {
@@ -21,18 +21,9 @@ bool TZeltoApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& failure) {
-        ShowException(QString::fromUtf8(failure.what()));
+        ShowErrorReport(QString::fromUtf8(failure.what()));
     } catch (...) {
-        ShowException(QString());
+        ShowErrorReport(QString());
     }
     return false;
-}
-
-QString TZeltoApplication::ErrorReportText(const QString& message) {
-    if (!message.isEmpty() && message.back() > QChar('.')) return message + '.';
-    return message;
-}
-
-void TZeltoApplication::ShowException(const QString& message) {
-    QMessageBox::critical(nullptr, applicationDisplayName(), ErrorReportText(message));
 }
