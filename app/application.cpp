@@ -1,5 +1,6 @@
 #include "application.h"
 
+#include <QIcon>
 #include <exception>
 
 #include "errorreport.h"
