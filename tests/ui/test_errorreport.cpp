@@ -7,15 +7,15 @@ struct ErrorReportCase {
     const char* shown;
 };
 
-class ErrorReportText : public testing::TestWithParam<ErrorReportCase> {};
+class ErrorReportCases : public testing::TestWithParam<ErrorReportCase> {};
 
-TEST_P(ErrorReportText, AddsFullStopAfterCharactersAboveIt) {
+TEST_P(ErrorReportCases, AddsFullStopAfterCharactersAboveIt) {
     EXPECT_EQ(ErrorReportText(QString::fromUtf8(GetParam().message)),
               QString::fromUtf8(GetParam().shown));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Messages, ErrorReportText,
+    Messages, ErrorReportCases,
     testing::Values(ErrorReportCase{"dbdata: Cannot perform this operation on a closed dataset",
                                     "dbdata: Cannot perform this operation on a closed dataset."},
                     ErrorReportCase{"Couldn't attach threads", "Couldn't attach threads."},
