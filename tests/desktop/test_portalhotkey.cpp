@@ -31,6 +31,9 @@ public:
                    QDBusConnection::sessionBus()) {
         control_.call("Reset");
     }
+    // The session has the same fixed path in every test: the last test's close must have
+    // reached the portal before the next one asks for it again, however loaded the machine.
+    ~TBackend() { waitForSessions(0); }
     void setMode(const QString& mode) { control_.call("SetMode", mode); }
     QStringList sessions() { return QDBusReply<QStringList>(control_.call("Sessions")).value(); }
     QString seen(const QString& method) {
