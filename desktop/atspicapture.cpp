@@ -4,8 +4,10 @@
 #include <dbus/dbus.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 
+#include "accessibilityswitch.h"
 #include "error.h"
 
 namespace {
@@ -13,6 +15,15 @@ namespace {
 // Long enough for a busy application to answer, short enough that a hung one costs the
 // user no more than a moment.
 constexpr int kCallTimeoutMs = 250;
+// Far deeper than any real tree: an object chain that goes on longer runs in a circle.
+constexpr int kDepthLimit = 64;
+// Enough for the burst of focus events a window sends when it is activated again after the
+// key's grab (LibreOffice: the paragraph, then its root pane); older ones have long lost
+// the focus.
+constexpr std::size_t kHeardLimit = 8;
+// Focus events, and the caret's moves: the inner text of a GTK 4 entry never reports the
+// focus, only its caret moving names it.
+constexpr const char* kHeardEvents[] = {"object:state-changed:focused", "object:text-caret-moved"};
 
 struct TUnref {
     void operator()(void* object) const { g_object_unref(object); }
@@ -35,10 +46,19 @@ auto ask(Call call) {
     return result;
 }
 
-bool hasState(AtspiAccessible* object, AtspiStateType state) {
+TRef<AtspiStateSet> statesOf(AtspiAccessible* object) {
     TRef<AtspiStateSet> states(atspi_accessible_get_state_set(object));
     if (!states) fail(ForeignTextMessage::NotAttached);
+    return states;
+}
+
+bool has(const TRef<AtspiStateSet>& states, AtspiStateType state) {
     return atspi_state_set_contains(states.get(), state);
+}
+
+// GTK 4 never reports SHOWING; what it shows is VISIBLE.
+bool shown(const TRef<AtspiStateSet>& states) {
+    return has(states, ATSPI_STATE_SHOWING) || has(states, ATSPI_STATE_VISIBLE);
 }
 
 bool isOwn(AtspiAccessible* object) {
@@ -55,17 +75,52 @@ TAccessible childAt(AtspiAccessible* object, int index) {
         ask([&](GError** e) { return atspi_accessible_get_child_at_index(object, index, e); }));
 }
 
-// Depth first, past hidden subtrees and past containers that keep their focused child out
-// of the tree (the focus events cover those).
-TAccessible focusedWithin(AtspiAccessible* node) {
-    if (hasState(node, ATSPI_STATE_FOCUSED)) return TAccessible(g_object_ref(node));
-    if (!hasState(node, ATSPI_STATE_SHOWING) || hasState(node, ATSPI_STATE_MANAGES_DESCENDANTS))
-        return {};
+AtspiRole roleOf(AtspiAccessible* object) {
+    return ask([&](GError** e) { return atspi_accessible_get_role(object, e); });
+}
+
+// A container that manages its descendants keeps them out of the tree; the bus's own search
+// still finds the focused one (LibreOffice's document: its paragraph). Where the container
+// offers no such search, nothing is found there.
+TAccessible focusedMatch(AtspiAccessible* container) {
+    TRef<AtspiCollection> collection(atspi_accessible_get_collection_iface(container));
+    if (!collection) return {};
+    GArray* wanted = g_array_new(FALSE, FALSE, sizeof(AtspiStateType));
+    const AtspiStateType focused = ATSPI_STATE_FOCUSED;
+    g_array_append_val(wanted, focused);
+    TRef<AtspiStateSet> states(atspi_state_set_new(wanted));
+    g_array_free(wanted, TRUE);
+    TRef<AtspiMatchRule> rule(atspi_match_rule_new(
+        states.get(), ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_ALL, nullptr,
+        ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_ALL, FALSE));
+    GError* error = nullptr;
+    GArray* found = atspi_collection_get_matches(
+        collection.get(), rule.get(), ATSPI_Collection_SORT_ORDER_CANONICAL, 1, TRUE, &error);
+    if (error) g_error_free(error);
+    if (!found) return {};
+    TAccessible first;
+    for (guint i = 0; i < found->len; ++i) {
+        TAccessible match(g_array_index(found, AtspiAccessible*, i));
+        if (!first) first = std::move(match);
+    }
+    g_array_free(found, TRUE);
+    return first;
+}
+
+// Depth first, past hidden subtrees; below a container that manages its descendants, the
+// bus's search instead of the walk.
+TAccessible focusedWithin(AtspiAccessible* node, int depth = 0) {
+    const TRef<AtspiStateSet> states = statesOf(node);
+    if (has(states, ATSPI_STATE_FOCUSED)) return TAccessible(g_object_ref(node));
+    if (!shown(states) || depth > kDepthLimit) return {};
+    if (has(states, ATSPI_STATE_MANAGES_DESCENDANTS)) return focusedMatch(node);
     for (int i = 0, n = childCount(node); i < n; ++i)
         if (TAccessible child = childAt(node, i))
-            if (TAccessible found = focusedWithin(child.get())) return found;
+            if (TAccessible found = focusedWithin(child.get(), depth + 1)) return found;
     return {};
 }
+
+bool isActive(AtspiAccessible* window) { return has(statesOf(window), ATSPI_STATE_ACTIVE); }
 
 // The active window among the applications other than this one. An application that
 // does not answer, or has just gone, is passed over.
@@ -77,7 +132,7 @@ TAccessible activeForeignWindow() {
             if (!app || isOwn(app.get())) continue;
             for (int j = 0, windows = childCount(app.get()); j < windows; ++j) {
                 TAccessible window = childAt(app.get(), j);
-                if (window && hasState(window.get(), ATSPI_STATE_ACTIVE)) return window;
+                if (window && isActive(window.get())) return window;
             }
         } catch (const EZeltoError&) {
         }
@@ -85,17 +140,30 @@ TAccessible activeForeignWindow() {
     fail(ForeignTextMessage::NoForeignSource);
 }
 
-// The object of the last focus event, if it still has the focus and is another process's.
-TAccessible cachedFocus(AtspiAccessible* lastFocused) {
-    if (!lastFocused) return {};
-    try {
-        if (isOwn(lastFocused) || !hasState(lastFocused, ATSPI_STATE_FOCUSED) ||
-            !hasState(lastFocused, ATSPI_STATE_SHOWING))
-            return {};
-    } catch (const EZeltoError&) {
-        return {};  // gone with its application
+// The top-level window that holds object: its ancestor just below the application.
+TAccessible windowOf(AtspiAccessible* object) {
+    TAccessible node(g_object_ref(object));
+    for (int depth = 0; depth <= kDepthLimit; ++depth) {
+        TAccessible parent(
+            ask([&](GError** e) { return atspi_accessible_get_parent(node.get(), e); }));
+        if (!parent) return {};
+        if (roleOf(parent.get()) == ATSPI_ROLE_APPLICATION) return node;
+        node = std::move(parent);
     }
-    return TAccessible(g_object_ref(lastFocused));
+    return {};
+}
+
+// Whether an object that an event named still has the focus, in another process's active
+// window. The inner text of a GTK 4 entry cannot say so, as it is not focusable itself;
+// its caret moving is what tells that it takes the keys.
+bool stillFocused(AtspiAccessible* object) {
+    if (isOwn(object)) return false;
+    const TRef<AtspiStateSet> states = statesOf(object);
+    const bool focused = has(states, ATSPI_STATE_FOCUSED) ||
+                         (has(states, ATSPI_STATE_EDITABLE) && !has(states, ATSPI_STATE_FOCUSABLE));
+    if (!focused || !shown(states)) return false;
+    const TAccessible window = windowOf(object);
+    return window && isActive(window.get());
 }
 
 QString fromUtf8(gchar* text) {
@@ -141,10 +209,11 @@ TAtspiCapture::TAtspiCapture() { attach(); }
 
 TAtspiCapture::~TAtspiCapture() {
     if (listener_) {
-        atspi_event_listener_deregister(listener_, "object:state-changed:focused", nullptr);
+        for (const char* event : kHeardEvents)
+            atspi_event_listener_deregister(listener_, event, nullptr);
         g_object_unref(listener_);
     }
-    if (lastFocused_) g_object_unref(lastFocused_);
+    for (AtspiAccessible* object : heard_) g_object_unref(object);
 }
 
 // libatspi aborts the process on any call without a bus, and tries to connect only once:
@@ -156,25 +225,49 @@ bool TAtspiCapture::attach() {
     atspi_set_timeout(kCallTimeoutMs, 0);
     atspi_init();
     bus_ = bus;
-    listener_ = atspi_event_listener_new(&TAtspiCapture::onFocusEvent, this, nullptr);
-    atspi_event_listener_register(listener_, "object:state-changed:focused", nullptr);
+    listener_ = atspi_event_listener_new(&TAtspiCapture::onEvent, this, nullptr);
+    for (const char* event : kHeardEvents) atspi_event_listener_register(listener_, event, nullptr);
+    switchAccessibilityOn(kCallTimeoutMs);
     return answers(bus_);
 }
 
-void TAtspiCapture::onFocusEvent(AtspiEvent* event, void* self) {
-    auto* capture = static_cast<TAtspiCapture*>(self);
-    AtspiAccessible* source = event->source;
-    // Focus gained replaces the object; focus lost forgets it only if it is the one kept.
-    if (source && (event->detail1 || source == capture->lastFocused_)) {
-        if (capture->lastFocused_) g_object_unref(capture->lastFocused_);
-        capture->lastFocused_ = event->detail1 ? g_object_ref(source) : nullptr;
-    }
+void TAtspiCapture::onEvent(AtspiEvent* event, void* self) {
+    // A focus lost needs no note: the object's state tells at the lookup.
+    const bool focusLost = g_str_has_prefix(event->type, "object:state-changed") && !event->detail1;
+    if (event->source && !focusLost) static_cast<TAtspiCapture*>(self)->remember(event->source);
     g_boxed_free(ATSPI_TYPE_EVENT, event);
+}
+
+void TAtspiCapture::remember(AtspiAccessible* object) {
+    const auto known = std::find(heard_.begin(), heard_.end(), object);
+    if (known != heard_.end()) {
+        heard_.erase(known);
+    } else {
+        g_object_ref(object);
+        if (heard_.size() == kHeardLimit) {
+            g_object_unref(heard_.back());
+            heard_.pop_back();
+        }
+    }
+    heard_.push_front(object);
+}
+
+// The newest object heard of that still has the focus in an active window.
+AtspiAccessible* TAtspiCapture::heardFocus() const {
+    for (AtspiAccessible* object : heard_) {
+        try {
+            if (stillFocused(object)) return object;
+        } catch (const EZeltoError&) {
+            // gone with its application
+        }
+    }
+    return nullptr;
 }
 
 QString TAtspiCapture::focusedText() {
     if (!attach()) fail(ForeignTextMessage::NotAttached);
-    TAccessible control = cachedFocus(lastFocused_);
+    TAccessible control;
+    if (AtspiAccessible* heard = heardFocus()) control.reset(g_object_ref(heard));
     if (!control) {
         TAccessible window = activeForeignWindow();
         control = focusedWithin(window.get());

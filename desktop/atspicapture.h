@@ -1,5 +1,7 @@
 #pragma once
 
+#include <deque>
+
 #include "foreigntext.h"
 
 typedef struct _AtspiAccessible AtspiAccessible;
@@ -7,11 +9,11 @@ typedef struct _AtspiEvent AtspiEvent;
 typedef struct _AtspiEventListener AtspiEventListener;
 typedef struct DBusConnection DBusConnection;
 
-// Capture through the AT-SPI 2 accessibility bus. Keeps the object that last took the
-// focus, from the bus's focus events, so large windows need no walk; walks the active
-// window when that object is gone. Every call into another application is bounded by a
-// short timeout, and none goes into this process, which cannot answer while it waits.
-// Needs a GLib main loop on the GUI thread (Qt's default event dispatcher is one).
+// Capture through the AT-SPI 2 accessibility bus. Keeps the last few objects that took the
+// focus or moved their caret, from the bus's events, so large windows need no walk; walks
+// the active window when none of them has the focus any more. Every call into another application
+// is bounded by a short timeout, and none goes into this process, which cannot answer while it
+// waits. Needs a GLib main loop on the GUI thread (Qt's default event dispatcher is one).
 class TAtspiCapture : public TForeignText {
 public:
     TAtspiCapture();
@@ -23,9 +25,11 @@ public:
 
 private:
     bool attach();
-    static void onFocusEvent(AtspiEvent* event, void* self);
+    static void onEvent(AtspiEvent* event, void* self);
+    void remember(AtspiAccessible* object);
+    AtspiAccessible* heardFocus() const;
 
     DBusConnection* bus_ = nullptr;
     AtspiEventListener* listener_ = nullptr;
-    AtspiAccessible* lastFocused_ = nullptr;
+    std::deque<AtspiAccessible*> heard_;  // newest first, each held by a reference
 };
