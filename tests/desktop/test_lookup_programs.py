@@ -1,0 +1,96 @@
+#!/usr/bin/python3
+"""The lookup key in real programs (tests/desktop/programs.py): the real Zelto, real
+Alt+Shift+F9 through XTest, on the private display with openbox, the session bus and the
+accessibility bus. Zelto's search box, header and place on the screen are read back from
+outside. The accessibility switch is off until Zelto starts; it stays on after Zelto ends.
+
+usage: test_lookup_programs.py CASE ZELTO MKDICT TSV"""
+import os
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "reliability"))
+
+import programs  # noqa: E402
+from zeltodesk import Zelto, wait_for, xdotool  # noqa: E402
+
+# Only a hang comes near these.
+LOOKUP_TIMEOUT = 20
+
+# CASE: (start the program, before Zelto starts, the search box after the key). A program
+# started first was running while the switch was off. Each case starts on "kedi", typed
+# into Zelto's box; a lookup that reads nothing empties the box and keeps the entry.
+CASES = {
+    "gnome_text_editor_document": (lambda root: programs.gnome_text_editor(root, "Kitap"),
+                                   False, "kitap"),
+    "gnome_text_editor_find_box": (
+        lambda root: programs.gnome_text_editor(root, "Kalem", find="Kelebek"), False, "kelebek"),
+    "libreoffice_writer_paragraph": (lambda root: programs.libreoffice_writer(root, "Kelebek"),
+                                     False, "kelebek"),
+    "firefox_esr_input": (lambda root: programs.firefox_esr(root, "input", "Kitap"), True,
+                          "kitap"),
+    "firefox_esr_textarea": (lambda root: programs.firefox_esr(root, "textarea", "Kalem"), True,
+                             "kalem"),
+    "zenity_password_never_read": (lambda root: programs.zenity_password(root, "Kelime"), False,
+                                   ""),
+}
+
+
+def accessibility_switch():
+    out = subprocess.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus",
+                          "--object-path", "/org/a11y/bus", "--method",
+                          "org.freedesktop.DBus.Properties.Get", "org.a11y.Status",
+                          "IsEnabled"], capture_output=True, text=True, timeout=30).stdout
+    return "true" in out
+
+
+def start_zelto(zelto):
+    zelto.start()
+    xdotool("windowactivate", "--sync", zelto.window(), check=False)
+    wait_for(lambda: xdotool("getactivewindow") == zelto.window(), 20, "Zelto in front")
+    xdotool("type", "--delay", "60", "kedi")
+    xdotool("key", "Return")
+    zelto.wait_header("kedi")
+
+
+def main():
+    case, program, mkdict, tsv = sys.argv[1:5]
+    start, first, expected = CASES[case]
+    with tempfile.TemporaryDirectory() as root:
+        zelto = Zelto(program, mkdict, tsv, root)
+        target = None
+        try:
+            # Brings the accessibility bus up, with the switch off, as a desktop starts it.
+            assert not accessibility_switch(), "the switch is on before Zelto starts"
+            if first:
+                target = start(root)
+            start_zelto(zelto)
+            wait_for(accessibility_switch, 10, "Zelto to turn the accessibility switch on")
+            if target:
+                target.activate()
+            else:
+                target = start(root)
+            window = zelto.window()
+            assert xdotool("getactivewindow") != window
+
+            xdotool("key", "alt+shift+F9")
+
+            headword = expected or "kedi"
+            wait_for(lambda: zelto.search_text() == expected and zelto.header() == headword,
+                     LOOKUP_TIMEOUT, "the box %r and the entry %r (box %r, entry %r)" % (
+                         expected, headword, zelto.search_text(), zelto.header()))
+            wait_for(lambda: xdotool("getactivewindow") == window, LOOKUP_TIMEOUT,
+                     "Zelto in front")
+            assert not zelto.dialog_texts(), zelto.dialog_texts()
+            assert zelto.terminate() == 0
+            assert accessibility_switch(), "the switch went off when Zelto ended"
+        finally:
+            zelto.kill()
+            if target:
+                target.close()
+    print("ok", case)
+
+
+if __name__ == "__main__":
+    main()
