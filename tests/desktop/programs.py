@@ -72,10 +72,11 @@ class Program:
                                      start_new_session=True)
         self.window = None
 
-    def wait_window(self, title):
-        """The program's shown window whose title matches (a regular expression), active."""
+    def wait_window(self, title, by="--name"):
+        """The program's shown window whose title (or class) matches a regular expression,
+        brought to the front."""
         self.window = wait_for(
-            lambda: xdotool("search", "--onlyvisible", "--name", title).split(), START_TIMEOUT,
+            lambda: xdotool("search", "--onlyvisible", by, title).split(), START_TIMEOUT,
             "the window of " + self.name)[-1]
         self.activate()
         return self
@@ -193,6 +194,24 @@ def firefox_esr(root, control, text):
                       ["firefox-esr", "--no-remote", "--new-instance", "--profile", profile,
                        "file://" + page], home, {"MOZ_ENABLE_WAYLAND": "0"})
     return firefox.wait_window("^Sayfa")
+
+
+def qt6_line_edit(root, bindir, text):
+    """Qt 6: tests/desktop/qt_target's line edit holding TEXT, accessibility not forced on:
+    readable only when the switch was on before it started."""
+    qt = Program("Qt 6 line edit", [os.path.join(bindir, "qt_target"), text],
+                 _home(root, "qt6"))
+    return qt.wait_window("^qt_target$", by="--class")
+
+
+def gtk4_password(root, secret):
+    """GTK 4: a password entry (tests/desktop/gtk4_password.py), SECRET typed into it."""
+    gtk4 = Program("GTK 4 password entry",
+                   ["/usr/bin/python3", os.path.join(os.path.dirname(__file__), "gtk4_password.py")],
+                   _home(root, "gtk4"), {"GDK_DEBUG": "no-portals"})
+    gtk4.wait_window("^Parola 4$")
+    xdotool("type", "--delay", "80", secret)
+    return gtk4
 
 
 def zenity_password(root, secret):

@@ -18,22 +18,26 @@ from zeltodesk import Zelto, wait_for, xdotool  # noqa: E402
 # Only a hang comes near these.
 LOOKUP_TIMEOUT = 20
 
-# CASE: (start the program, before Zelto starts, the search box after the key). A program
-# started first was running while the switch was off. Each case starts on "kedi", typed
-# into Zelto's box; a lookup that reads nothing empties the box and keeps the entry.
+# CASE: (start the program, given a folder and the build's folder of programs; whether it
+# starts before Zelto, while the switch is still off; the search box after the key). Each
+# case starts on "kedi", typed into Zelto's box: a lookup that reads nothing empties the box
+# and keeps the entry. The password cases type a headword, which must never arrive.
 CASES = {
-    "gnome_text_editor_document": (lambda root: programs.gnome_text_editor(root, "Kitap"),
+    "gnome_text_editor_document": (lambda root, _: programs.gnome_text_editor(root, "Kitap"),
                                    False, "kitap"),
     "gnome_text_editor_find_box": (
-        lambda root: programs.gnome_text_editor(root, "Kalem", find="Kelebek"), False, "kelebek"),
-    "libreoffice_writer_paragraph": (lambda root: programs.libreoffice_writer(root, "Kelebek"),
+        lambda root, _: programs.gnome_text_editor(root, "Kalem", find="Kelebek"), False, "kelebek"),
+    "libreoffice_writer_paragraph": (lambda root, _: programs.libreoffice_writer(root, "Kelebek"),
                                      False, "kelebek"),
-    "firefox_esr_input": (lambda root: programs.firefox_esr(root, "input", "Kitap"), True,
+    "firefox_esr_input": (lambda root, _: programs.firefox_esr(root, "input", "Kitap"), True,
                           "kitap"),
-    "firefox_esr_textarea": (lambda root: programs.firefox_esr(root, "textarea", "Kalem"), True,
+    "firefox_esr_textarea": (lambda root, _: programs.firefox_esr(root, "textarea", "Kalem"), True,
                              "kalem"),
-    "zenity_password_never_read": (lambda root: programs.zenity_password(root, "Kelime"), False,
+    "qt6_line_edit_started_after_the_switch": (
+        lambda root, bindir: programs.qt6_line_edit(root, bindir, "Kitap"), False, "kitap"),
+    "zenity_password_never_read": (lambda root, _: programs.zenity_password(root, "Kelime"), False,
                                    ""),
+    "gtk4_password_never_read": (lambda root, _: programs.gtk4_password(root, "Kelime"), False, ""),
 }
 
 
@@ -56,7 +60,9 @@ def start_zelto(zelto):
 
 def main():
     case, program, mkdict, tsv = sys.argv[1:5]
-    start, first, expected = CASES[case]
+    make, first, expected = CASES[case]
+    bindir = os.path.dirname(os.path.abspath(program))
+
     with tempfile.TemporaryDirectory() as root:
         zelto = Zelto(program, mkdict, tsv, root)
         target = None
@@ -64,13 +70,13 @@ def main():
             # Brings the accessibility bus up, with the switch off, as a desktop starts it.
             assert not accessibility_switch(), "the switch is on before Zelto starts"
             if first:
-                target = start(root)
+                target = make(root, bindir)
             start_zelto(zelto)
             wait_for(accessibility_switch, 10, "Zelto to turn the accessibility switch on")
             if target:
                 target.activate()
             else:
-                target = start(root)
+                target = make(root, bindir)
             window = zelto.window()
             assert xdotool("getactivewindow") != window
 
