@@ -17,10 +17,8 @@ namespace {
 constexpr int kCallTimeoutMs = 250;
 // Far deeper than any real tree: an object chain that goes on longer runs in a circle.
 constexpr int kDepthLimit = 64;
-// Enough for the burst of focus events a window sends when it is activated again after the
-// key's grab (LibreOffice: the paragraph, then its root pane); older ones have long lost
-// the focus.
-constexpr std::size_t kHeardLimit = 8;
+// A page of a document has far fewer; a table or a long list has more.
+constexpr int kSearchedChildrenLimit = 1000;
 // Focus events, and the caret's moves: the inner text of a GTK 4 entry never reports the
 // focus, only its caret moving names it.
 constexpr const char* kHeardEvents[] = {"object:state-changed:focused", "object:text-caret-moved"};
@@ -80,11 +78,13 @@ AtspiRole roleOf(AtspiAccessible* object) {
 }
 
 // A container that manages its descendants keeps them out of the tree; the bus's own search
-// still finds the focused one (LibreOffice's document: its paragraph). Where the container
-// offers no such search, nothing is found there.
+// still finds the focused one (LibreOffice's document: its paragraph). That search runs in
+// the application and goes through every descendant before the focused one, holding the
+// application up meanwhile: so only a container with few children is searched (not a
+// spreadsheet's million cells). Where the container offers no such search, nothing is found.
 TAccessible focusedMatch(AtspiAccessible* container) {
     TRef<AtspiCollection> collection(atspi_accessible_get_collection_iface(container));
-    if (!collection) return {};
+    if (!collection || childCount(container) > kSearchedChildrenLimit) return {};
     GArray* wanted = g_array_new(FALSE, FALSE, sizeof(AtspiStateType));
     const AtspiStateType focused = ATSPI_STATE_FOCUSED;
     g_array_append_val(wanted, focused);
@@ -107,17 +107,36 @@ TAccessible focusedMatch(AtspiAccessible* container) {
     return first;
 }
 
-// Depth first, past hidden subtrees; below a container that manages its descendants, the
-// bus's search instead of the walk.
-TAccessible focusedWithin(AtspiAccessible* node, int depth = 0) {
-    const TRef<AtspiStateSet> states = statesOf(node);
-    if (has(states, ATSPI_STATE_FOCUSED)) return TAccessible(g_object_ref(node));
-    if (!shown(states) || depth > kDepthLimit) return {};
+TAccessible focusedWithin(AtspiAccessible* node, int depth);
+
+// The focused object below node: the bus's search in a container that manages its
+// descendants, else the walk of its children.
+TAccessible focusedBelow(AtspiAccessible* node, const TRef<AtspiStateSet>& states, int depth) {
     if (has(states, ATSPI_STATE_MANAGES_DESCENDANTS)) return focusedMatch(node);
     for (int i = 0, n = childCount(node); i < n; ++i)
         if (TAccessible child = childAt(node, i))
             if (TAccessible found = focusedWithin(child.get(), depth + 1)) return found;
     return {};
+}
+
+// Depth first, past hidden subtrees.
+TAccessible focusedWithin(AtspiAccessible* node, int depth = 0) {
+    const TRef<AtspiStateSet> states = statesOf(node);
+    if (has(states, ATSPI_STATE_FOCUSED)) return TAccessible(g_object_ref(node));
+    if (!shown(states) || depth > kDepthLimit) return {};
+    return focusedBelow(node, states, depth);
+}
+
+// A focused container without a text of its own may hold the control that takes the keys,
+// focused too (LibreOffice's document window and its paragraph).
+TAccessible innermost(TAccessible control) {
+    for (int depth = 0; depth <= kDepthLimit; ++depth) {
+        if (TRef<AtspiText>{atspi_accessible_get_text_iface(control.get())}) break;
+        TAccessible inner = focusedBelow(control.get(), statesOf(control.get()), 0);
+        if (!inner) break;
+        control = std::move(inner);
+    }
+    return control;
 }
 
 bool isActive(AtspiAccessible* window) { return has(statesOf(window), ATSPI_STATE_ACTIVE); }
@@ -205,7 +224,7 @@ bool answers(DBusConnection* bus) {
 
 std::unique_ptr<TForeignText> createForeignText() { return std::make_unique<TAtspiCapture>(); }
 
-TAtspiCapture::TAtspiCapture() { attach(); }
+TAtspiCapture::TAtspiCapture(std::size_t heardLimit) : heardLimit_(heardLimit) { attach(); }
 
 TAtspiCapture::~TAtspiCapture() {
     if (listener_) {
@@ -225,8 +244,11 @@ bool TAtspiCapture::attach() {
     atspi_set_timeout(kCallTimeoutMs, 0);
     atspi_init();
     bus_ = bus;
-    listener_ = atspi_event_listener_new(&TAtspiCapture::onEvent, this, nullptr);
-    for (const char* event : kHeardEvents) atspi_event_listener_register(listener_, event, nullptr);
+    if (heardLimit_) {
+        listener_ = atspi_event_listener_new(&TAtspiCapture::onEvent, this, nullptr);
+        for (const char* event : kHeardEvents)
+            atspi_event_listener_register(listener_, event, nullptr);
+    }
     switchAccessibilityOn(kCallTimeoutMs);
     return answers(bus_);
 }
@@ -244,7 +266,7 @@ void TAtspiCapture::remember(AtspiAccessible* object) {
         heard_.erase(known);
     } else {
         g_object_ref(object);
-        if (heard_.size() == kHeardLimit) {
+        if (heard_.size() == heardLimit_) {
             g_object_unref(heard_.back());
             heard_.pop_back();
         }
@@ -273,5 +295,5 @@ QString TAtspiCapture::focusedText() {
         control = focusedWithin(window.get());
         if (!control) fail(ForeignTextMessage::NoFocusedControl);
     }
-    return textOf(control.get());
+    return textOf(innermost(std::move(control)).get());
 }

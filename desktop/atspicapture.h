@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <deque>
 
 #include "foreigntext.h"
@@ -16,7 +17,11 @@ typedef struct DBusConnection DBusConnection;
 // waits. Needs a GLib main loop on the GUI thread (Qt's default event dispatcher is one).
 class TAtspiCapture : public TForeignText {
 public:
-    TAtspiCapture();
+    // heardLimit: how many of the objects named by events are kept. Enough for the burst of
+    // focus events a window sends when it is activated again after the key's grab
+    // (LibreOffice: the paragraph, then its root pane); older ones have long lost the focus.
+    // With none, every capture walks the active window.
+    explicit TAtspiCapture(std::size_t heardLimit = 8);
     ~TAtspiCapture() override;
     TAtspiCapture(const TAtspiCapture&) = delete;
     TAtspiCapture& operator=(const TAtspiCapture&) = delete;
@@ -29,6 +34,7 @@ private:
     void remember(AtspiAccessible* object);
     AtspiAccessible* heardFocus() const;
 
+    const std::size_t heardLimit_;
     DBusConnection* bus_ = nullptr;
     AtspiEventListener* listener_ = nullptr;
     std::deque<AtspiAccessible*> heard_;  // newest first, each held by a reference

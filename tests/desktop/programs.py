@@ -6,6 +6,7 @@ close() ends it. Nothing here imitates a program; only keys (XTest) drive them."
 import os
 import signal
 import subprocess
+import sys
 import time
 
 import gi
@@ -221,3 +222,19 @@ def zenity_password(root, secret):
     zenity.wait_window("^Parola$")
     xdotool("type", "--delay", "80", secret)
     return zenity
+
+
+def main(argv):
+    """programs.py FUNCTION ROOT ARGS...: starts one program as FUNCTION does, prints
+    "ready", and ends it on SIGTERM or when its standard input closes."""
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
+    program = globals()[argv[1]](argv[2], *argv[3:])
+    try:
+        print("ready", flush=True)
+        sys.stdin.read()
+    finally:
+        program.close()
+
+
+if __name__ == "__main__":
+    main(sys.argv)
