@@ -1,4 +1,4 @@
-#include "jetfile.h"
+#include "data/jetfile.h"
 
 // libmdb's header includes glib inside extern "C"; glib must come first.
 #include <glib.h>
@@ -13,7 +13,7 @@
 #include <cstring>
 #include <utility>
 
-#include "error.h"
+#include "base/error.h"
 
 namespace {
 

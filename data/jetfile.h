@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "jetheader.h"
+#include "data/jetheader.h"
 
 // One Jet database file opened read-only through libmdb, with one of its tables selected.
 // Everything libmdb would trust blindly is checked first: the header, the page layout, the

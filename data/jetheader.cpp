@@ -1,4 +1,4 @@
-#include "jetheader.h"
+#include "data/jetheader.h"
 
 #include <array>
 #include <cmath>

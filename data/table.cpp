@@ -1,9 +1,9 @@
-#include "table.h"
+#include "data/table.h"
 
-#include "connection.h"
-#include "error.h"
-#include "jetfile.h"
-#include "textindex.h"
+#include "base/error.h"
+#include "data/connection.h"
+#include "data/jetfile.h"
+#include "data/textindex.h"
 
 namespace {
 

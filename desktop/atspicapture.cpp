@@ -1,4 +1,4 @@
-#include "atspicapture.h"
+#include "desktop/atspicapture.h"
 
 #include <atspi/atspi.h>
 #include <dbus/dbus.h>
@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "error.h"
+#include "base/error.h"
 
 namespace {
 

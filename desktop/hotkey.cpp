@@ -1,10 +1,10 @@
-#include "hotkey.h"
+#include "desktop/hotkey.h"
 
 #include <QDBusConnection>
 #include <QGuiApplication>
 
-#include "portalhotkey.h"
-#include "unavailablehotkey.h"
+#include "desktop/portalhotkey.h"
+#include "desktop/unavailablehotkey.h"
 #include "x11hotkey.h"
 
 std::unique_ptr<THotkey> createHotkey() {

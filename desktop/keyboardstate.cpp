@@ -1,4 +1,4 @@
-#include "keyboardstate.h"
+#include "desktop/keyboardstate.h"
 
 #include <QGuiApplication>
 

@@ -1,4 +1,4 @@
-#include "portalactivation.h"
+#include "desktop/portalactivation.h"
 
 #include <QGuiApplication>
 #include <QWidget>

@@ -1,12 +1,12 @@
-#include "jetwriter.h"
-
-#include <jetheader.h>
+#include "tools/jetwriter.h"
 
 #include <QtEndian>
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <optional>
+
+#include "data/jetheader.h"
 
 namespace {
 

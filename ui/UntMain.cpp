@@ -1,4 +1,4 @@
-#include "UntMain.h"
+#include "ui/UntMain.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,28 +20,28 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-#include "abouttext.h"
-#include "appevents.h"
-#include "barmanager.h"
-#include "connection.h"
-#include "datasource.h"
-#include "dbcontrols.h"
-#include "errorreport.h"
-#include "foreigntext.h"
-#include "grid.h"
-#include "gridview.h"
-#include "hotkey.h"
-#include "hyperlinkedit.h"
-#include "keyboardpanel.h"
-#include "messagebox.h"
-#include "owntext.h"
-#include "pagecontrol.h"
-#include "portalactivation.h"
-#include "searchbox.h"
-#include "settings.h"
-#include "styles.h"
-#include "table.h"
-#include "trayicon.h"
+#include "data/connection.h"
+#include "data/datasource.h"
+#include "data/table.h"
+#include "desktop/appevents.h"
+#include "desktop/foreigntext.h"
+#include "desktop/hotkey.h"
+#include "desktop/owntext.h"
+#include "desktop/portalactivation.h"
+#include "desktop/trayicon.h"
+#include "ui/abouttext.h"
+#include "ui/barmanager.h"
+#include "ui/dbcontrols.h"
+#include "ui/errorreport.h"
+#include "ui/grid.h"
+#include "ui/gridview.h"
+#include "ui/hyperlinkedit.h"
+#include "ui/keyboardpanel.h"
+#include "ui/messagebox.h"
+#include "ui/pagecontrol.h"
+#include "ui/searchbox.h"
+#include "ui/settings.h"
+#include "ui/styles.h"
 
 TFrmZelto* FrmZelto = nullptr;
 

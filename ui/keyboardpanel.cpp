@@ -1,11 +1,11 @@
-#include "keyboardpanel.h"
+#include "ui/keyboardpanel.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 
-#include "keyboardstate.h"
+#include "desktop/keyboardstate.h"
 
 TdxStatusBarKeyboardStatePanel::TdxStatusBarKeyboardStatePanel(QWidget* parent)
     : QWidget(parent), keyboard_(CreateKeyboardState()) {

@@ -1,4 +1,4 @@
-#include "styles.h"
+#include "ui/styles.h"
 
 TcxStyle::TcxStyle(QObject* repository, const QString& name, QColor color, QColor textColor,
                    const QFont& font)

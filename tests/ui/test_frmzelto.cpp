@@ -14,17 +14,17 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
-#include "UntMain.h"
-#include "barmanager.h"
-#include "dbcontrols.h"
-#include "fixture.h"
-#include "grid.h"
-#include "hyperlinkedit.h"
-#include "keyboardpanel.h"
-#include "pagecontrol.h"
-#include "searchbox.h"
-#include "table.h"
-#include "trayicon.h"
+#include "data/table.h"
+#include "desktop/trayicon.h"
+#include "tests/ui/fixture.h"
+#include "ui/UntMain.h"
+#include "ui/barmanager.h"
+#include "ui/dbcontrols.h"
+#include "ui/grid.h"
+#include "ui/hyperlinkedit.h"
+#include "ui/keyboardpanel.h"
+#include "ui/pagecontrol.h"
+#include "ui/searchbox.h"
 
 namespace {
 
