@@ -15,7 +15,7 @@
 // EZeltoError; the password never appears in a message.
 class TJetFile {
 public:
-    // Where a row lives: page * 256 + row on the page, the way Jet itself points at rows.
+    // Where a row lives: a Jet row pointer (JetFormat::rowPointer).
     using TRowLocation = quint32;
 
     struct TColumn {

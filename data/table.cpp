@@ -3,15 +3,8 @@
 #include "base/error.h"
 #include "data/connection.h"
 #include "data/jetfile.h"
+#include "data/jetformat.h"
 #include "data/textindex.h"
-
-namespace {
-
-const QString kKeyField = QStringLiteral("OTO_NUM");
-const QString kHeadwordField = QStringLiteral("KELIME");
-const QString kMeaningField = QStringLiteral("ANLAMI");
-
-}  // namespace
 
 TJetTable::TJetTable(QObject* parent) : QObject(parent) {}
 
@@ -43,13 +36,15 @@ void TJetTable::Open() {
 
     auto file = connection_->openFile();
     file->openTable(tableName_);
-    for (const QString& field : {kKeyField, kHeadwordField, kMeaningField})
+    for (const QLatin1String field :
+         {DictionarySchema::kKeyColumn, DictionarySchema::kHeadwordColumn,
+          DictionarySchema::kMeaningColumn})
         if (file->columnIndex(field) < 0)
             throw EZeltoError(named(QStringLiteral("Field '%1' not found").arg(field)));
-    const int headword = file->columnIndex(kHeadwordField);
+    const int headword = file->columnIndex(DictionarySchema::kHeadwordColumn);
     if (!file->columns()[headword].isText)
-        throw EZeltoError(
-            named(QStringLiteral("Field '%1' is not a text field").arg(kHeadwordField)));
+        throw EZeltoError(named(QStringLiteral("Field '%1' is not a text field")
+                                    .arg(DictionarySchema::kHeadwordColumn)));
 
     auto index = std::make_unique<TTextIndex>();
     std::vector<quint32> locations;

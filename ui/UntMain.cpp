@@ -22,6 +22,7 @@
 
 #include "data/connection.h"
 #include "data/datasource.h"
+#include "data/jetformat.h"
 #include "data/table.h"
 #include "desktop/appevents.h"
 #include "desktop/foreigntext.h"
@@ -173,7 +174,7 @@ void TFrmZelto::createDataComponents() {
     dbdata = new TJetTable(this);
     dbdata->setObjectName("dbdata");
     dbdata->setConnection(MyConnection);
-    dbdata->setTableName("Zelto");
+    dbdata->setTableName(DictionarySchema::kTable);
     DataSource1 = new TDataSource(this);
     DataSource1->setObjectName("DataSource1");
     DataSource1->setDataSet(dbdata);
@@ -291,10 +292,10 @@ void TFrmZelto::createToolbars() {
 void TFrmZelto::createList() {
     DGGridDBTView = new TcxGridDBTableView(this, "DGGridDBTView");
     DGGridDBTView->setDataSource(DataSource1);
-    DGGridDBTView->KeyFieldName = "OTO_NUM";
+    DGGridDBTView->KeyFieldName = DictionarySchema::kKeyColumn;
     DGGridDBTView->setStyles(GridTableViewStyleSheetMaple);
     DGGridDBTViewKELIME = new TcxGridDBColumn(DGGridDBTView, "DGGridDBTViewKELIME");
-    DGGridDBTViewKELIME->FieldName = "KELIME";
+    DGGridDBTViewKELIME->FieldName = DictionarySchema::kHeadwordColumn;
     DGGridDBTViewKELIME->Width = 177;
     DGGridDBTViewKELIME->SortIndex = 0;
     DGGridDBTViewKELIME->SortOrder = TcxDataSortOrder::soDescending;
@@ -319,13 +320,13 @@ void TFrmZelto::createMeaningPanel() {
     layout->setContentsMargins(0, 1, 1, 1);
     layout->setSpacing(1);
     cxDBLabel1 = new TcxDBLabel(Panel1, "cxDBLabel1");
-    cxDBLabel1->setDataBinding(DataSource1, "Kelime");
+    cxDBLabel1->setDataBinding(DataSource1, DictionarySchema::kHeadwordColumn);
     cxDBLabel1->setAlignment(Qt::AlignCenter);
     cxDBLabel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     cxDBLabel1->setFont(designFont("Verdana", 8, true));
     cxDBLabel1->setFixedHeight(21);
     cxDBMemo1 = new TcxDBMemo(Panel1, "cxDBMemo1");
-    cxDBMemo1->setDataBinding(DataSource1, "ANLAMI");
+    cxDBMemo1->setDataBinding(DataSource1, DictionarySchema::kMeaningColumn);
     layout->addWidget(cxDBLabel1);
     layout->addWidget(cxDBMemo1, 1);
 }
@@ -507,8 +508,9 @@ void TFrmZelto::BtnAboutClick(QObject*) { cxPageControl1->setActivePageIndex(1);
 void TFrmZelto::BtnOKClick(QObject*) { cxPageControl1->setActivePageIndex(0); }
 
 void TFrmZelto::dxBarButton3Click(QObject*) {
-    QGuiApplication::clipboard()->setText(dbdata->FieldByName("KELIME") + '\n' +
-                                          dbdata->FieldByName("ANLAMI"));
+    QGuiApplication::clipboard()->setText(dbdata->FieldByName(DictionarySchema::kHeadwordColumn) +
+                                          '\n' +
+                                          dbdata->FieldByName(DictionarySchema::kMeaningColumn));
 }
 
 void TFrmZelto::EdtSearchKeyUp(QObject*, int, Qt::KeyboardModifiers) {
