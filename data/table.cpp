@@ -95,7 +95,7 @@ bool TJetTable::Bof() const { return bof_; }
 
 bool TJetTable::Eof() const { return eof_; }
 
-void TJetTable::moveTo(int row, bool bof, bool eof) {
+void TJetTable::setCurrent(int row, bool bof, bool eof) {
     current_ = row;
     bof_ = bof;
     eof_ = eof;
@@ -105,31 +105,31 @@ void TJetTable::moveTo(int row, bool bof, bool eof) {
 void TJetTable::First() {
     checkActive();
     const bool empty = locations_.empty();
-    moveTo(empty ? -1 : 0, true, empty);
+    setCurrent(empty ? -1 : 0, true, empty);
 }
 
 void TJetTable::Last() {
     checkActive();
     const bool empty = locations_.empty();
-    moveTo(RecordCount() - 1, empty, true);
+    setCurrent(RecordCount() - 1, empty, true);
 }
 
 void TJetTable::Prior() {
     checkActive();
     if (bof_) return;
     if (current_ > 0)
-        moveTo(current_ - 1, false, false);
+        setCurrent(current_ - 1, false, false);
     else
-        moveTo(current_, true, false);
+        setCurrent(current_, true, false);
 }
 
 void TJetTable::Next() {
     checkActive();
     if (eof_) return;
     if (current_ + 1 < RecordCount())
-        moveTo(current_ + 1, false, false);
+        setCurrent(current_ + 1, false, false);
     else
-        moveTo(current_, false, true);
+        setCurrent(current_, false, true);
 }
 
 const TTextIndex* TJetTable::indexFor(int column) {
@@ -158,7 +158,7 @@ bool TJetTable::Locate(const QString& fieldName, const QString& text, TLocateOpt
         return false;  // a search that cannot run finds nothing
     }
     if (row < 0) return false;
-    moveTo(row, false, false);
+    setCurrent(row, false, false);
     return true;
 }
 
@@ -179,7 +179,7 @@ void TJetTable::MoveTo(int row) {
         bof_ = eof_ = false;
         return;
     }
-    moveTo(row, false, false);
+    setCurrent(row, false, false);
 }
 
 QString TJetTable::headword(int row) const {

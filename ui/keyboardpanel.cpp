@@ -8,7 +8,7 @@
 #include "desktop/keyboardstate.h"
 
 TdxStatusBarKeyboardStatePanel::TdxStatusBarKeyboardStatePanel(QWidget* parent)
-    : QWidget(parent), keyboard_(CreateKeyboardState()) {
+    : QWidget(parent), keyboard_(createKeyboardState()) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 0, 2, 0);
     layout->setSpacing(6);
