@@ -5,10 +5,7 @@
 
 int main(int argc, char** argv) {
     TZeltoApplication application(argc, argv);
-    FrmZelto = new TFrmZelto;
-    FrmZelto->show();
-    const int status = application.exec();
-    delete FrmZelto;
-    FrmZelto = nullptr;
-    return status;
+    TFrmZelto FrmZelto;
+    FrmZelto.show();
+    return application.exec();
 }

@@ -44,8 +44,6 @@
 #include "ui/settings.h"
 #include "ui/styles.h"
 
-TFrmZelto* FrmZelto = nullptr;
-
 namespace {
 
 constexpr unsigned kMapleLight = 11458790;  // 0x00BBGGRR, as the design gives them
@@ -191,6 +189,9 @@ void TFrmZelto::createStyles() {
     const auto style = [&](const char* name, QColor color, QColor text) {
         return new TcxStyle(cxStyleRepository1, name, color, text, verdana);
     };
+    // The design's eleven styles. The list paints with five; 4, 5, 6, 7, 9 and 10 styled its
+    // footer, group rows, group-by box, header, indicator and preview, parts this list does
+    // not have, and are kept only as the design lists them.
     cxStyle1 = style("cxStyle1", Qt::white, Qt::black);
     cxStyle2 = style("cxStyle2", light, Qt::black);
     cxStyle3 = style("cxStyle3", cream, Qt::black);
@@ -204,17 +205,11 @@ void TFrmZelto::createStyles() {
     cxStyle11 = style("cxStyle11", dark, Qt::black);
 
     auto* maple =
-        new TcxGridTableViewStyleSheet(cxStyleRepository1, "GridTableViewStyleSheetMaple", "Maple");
+        new TcxGridTableViewStyleSheet(cxStyleRepository1, "GridTableViewStyleSheetMaple");
     maple->Content = cxStyle1;
     maple->ContentEven = cxStyle2;
     maple->ContentOdd = cxStyle3;
-    maple->Footer = cxStyle4;
-    maple->Group = cxStyle5;
-    maple->GroupByBox = cxStyle6;
-    maple->Header = cxStyle7;
     maple->Inactive = cxStyle8;
-    maple->Indicator = cxStyle9;
-    maple->Preview = cxStyle10;
     maple->Selection = cxStyle11;
     GridTableViewStyleSheetMaple = maple;
 }
@@ -292,12 +287,9 @@ void TFrmZelto::createToolbars() {
 void TFrmZelto::createList() {
     DGGridDBTView = new TcxGridDBTableView(this, "DGGridDBTView");
     DGGridDBTView->setDataSource(DataSource1);
-    DGGridDBTView->KeyFieldName = DictionarySchema::kKeyColumn;
     DGGridDBTView->setStyles(GridTableViewStyleSheetMaple);
     DGGridDBTViewKELIME = new TcxGridDBColumn(DGGridDBTView, "DGGridDBTViewKELIME");
     DGGridDBTViewKELIME->FieldName = DictionarySchema::kHeadwordColumn;
-    DGGridDBTViewKELIME->Width = 177;
-    DGGridDBTViewKELIME->SortIndex = 0;
     DGGridDBTViewKELIME->SortOrder = TcxDataSortOrder::soDescending;
     DGGridDBTView->Columns = {DGGridDBTViewKELIME};
     cxGrid1Level1 = new TcxGridLevel(this, "cxGrid1Level1");

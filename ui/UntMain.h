@@ -185,6 +185,3 @@ private:
     bool shown_ = false;
     bool ending_ = false;
 };
-
-// The program-wide main window.
-extern TFrmZelto* FrmZelto;

@@ -77,13 +77,13 @@ private:
 void TestFrmZelto::initTestCase() { Fixture::MakeDictionary(dir_.path(), Fixture::SmallTsv()); }
 
 void TestFrmZelto::init() {
-    frm_ = FrmZelto = new TFrmZelto(dir_.path());
+    frm_ = new TFrmZelto(dir_.path());
     showActive();
 }
 
 void TestFrmZelto::cleanup() {
     delete frm_;
-    frm_ = FrmZelto = nullptr;
+    frm_ = nullptr;
 }
 
 namespace {
@@ -481,7 +481,7 @@ void TestFrmZelto::emptyDictionary() {
     QTemporaryDir empty;
     Fixture::MakeDictionary(empty.path(), {});
     cleanup();
-    frm_ = FrmZelto = new TFrmZelto(empty.path());
+    frm_ = new TFrmZelto(empty.path());
     showActive();
     QCOMPARE(buttons(), "00001");
     QCOMPARE(frm_->cxGrid1->model()->rowCount(), 0);
