@@ -5,7 +5,7 @@
 
 #include "desktop/portalhotkey.h"
 #include "desktop/unavailablehotkey.h"
-#include "x11hotkey.h"
+#include "desktop/x11hotkey.h"
 
 std::unique_ptr<THotkey> createHotkey() {
     const QString platform = QGuiApplication::platformName();
