@@ -15,7 +15,7 @@
 
 #include "base/error.h"
 #include "desktop/atspicapture.h"
-#include "desktop/portalactivation.h"
+#include "desktop/bringtofront.h"
 #include "desktop/portalhotkey.h"
 
 namespace {
