@@ -28,7 +28,6 @@
 #include "desktop/bringtofront.h"
 #include "desktop/foreigntext.h"
 #include "desktop/hotkey.h"
-#include "desktop/owntext.h"
 #include "desktop/trayicon.h"
 #include "ui/abouttext.h"
 #include "ui/barmanager.h"
@@ -96,6 +95,8 @@ TFrmZelto::TFrmZelto(const QString& dictionaryDir) : dictionaryDir_(dictionaryDi
     setFont(pixelFont("MS Sans Serif", 11));
 
     createTray();
+    createLookup();
+    endWithSession();
     createDataComponents();
     createStyles();
     cxPageControl1 = new TcxPageControl(this, "cxPageControl1");
@@ -154,13 +155,18 @@ void TFrmZelto::createTray() {
             Reported([this] { AppEventsMinimize(AppEvents); }));
     connect(AppEvents, &TAppEvents::OnRestore, this,
             Reported([this] { AppEventsRestore(AppEvents); }));
+}
 
+void TFrmZelto::createLookup() {
     Hotkey = createHotkey();
     ForeignText = createForeignText();
     connect(Hotkey.get(), &THotkey::activated, this, [this](int id) { WMHotKey(id); });
     connect(Hotkey.get(), &THotkey::registrationFailed, this, [](int id) {
         if (id == kLookupHotkey) ShowMessageBox(kHotkeyTaken);
     });
+}
+
+void TFrmZelto::endWithSession() {
     // The end of the session ends the program as "Çıkış" does, rather than being refused
     // by a window that only hides.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { k1Click(qApp); });
@@ -558,14 +564,7 @@ void TFrmZelto::WMHotKey(int id) {
         QTimer::singleShot(50, this, Reported([this] { LookupForeignText(); }));
 }
 
-QString TFrmZelto::GetForeignFocus() {
-    // Asking the accessibility bus about this very process would wait on itself.
-    if (OwnWindowFocused()) return OwnFocusedText();
-    // Qt takes the focus loss as final only a moment later; meanwhile the search box's editor
-    // would still be open and keep its own text, as it never does once the focus has left.
-    if (QApplication::activeWindow()) QApplication::setActiveWindow(nullptr);
-    return ForeignText->focusedText();
-}
+QString TFrmZelto::GetForeignFocus() { return ForeignText->focusedText(); }
 
 void TFrmZelto::LookupForeignText() {
     EdtSearch->setStoredText(lowerAsciiLetters(GetForeignFocus()));
