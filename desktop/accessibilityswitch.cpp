@@ -1,4 +1,4 @@
-#include "accessibilityswitch.h"
+#include "desktop/accessibilityswitch.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <deque>
 
-#include "foreigntext.h"
+#include "desktop/foreigntext.h"
 
 typedef struct _AtspiAccessible AtspiAccessible;
 typedef struct _AtspiEvent AtspiEvent;
