@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "base/error.h"
 #include "desktop/accessibilityswitch.h"
@@ -275,11 +276,16 @@ void TAtspiCapture::remember(AtspiAccessible* object) {
 
 // The newest object heard of that still has the focus in an active window.
 AtspiAccessible* TAtspiCapture::heardFocus() const {
+    // An application that did not answer once is not asked again in this capture, so that a
+    // hung one costs a single timeout, not one for each of its objects.
+    std::vector<AtspiApplication*> silent;
     for (AtspiAccessible* object : heard_) {
+        AtspiApplication* app = ATSPI_OBJECT(object)->app;
+        if (std::find(silent.begin(), silent.end(), app) != silent.end()) continue;
         try {
             if (stillFocused(object)) return object;
         } catch (const EZeltoError&) {
-            // gone with its application
+            silent.push_back(app);  // hung, or gone
         }
     }
     return nullptr;
