@@ -215,6 +215,17 @@ def gtk4_password(root, secret):
     return gtk4
 
 
+def zenity_list(root, *rows):
+    """GTK 3: zenity's list of ROWS (a tree view, which manages its descendants), the cursor
+    on the last row."""
+    zenity = Program("zenity --list", ["zenity", "--list", "--title", "Liste", "--column",
+                                       "Kelime", *rows], _home(root, "zenity"))
+    zenity.wait_window("^Liste$")
+    zenity.key("End")
+    wait_for(lambda: zenity.focused_text() == rows[-1], 30, "the cursor on the last row")
+    return zenity
+
+
 def zenity_password(root, secret):
     """GTK 3: zenity's password box, SECRET typed into it."""
     zenity = Program("zenity --password", ["zenity", "--password", "--title", "Parola"],

@@ -150,7 +150,9 @@ INSTANTIATE_TEST_SUITE_P(
         TProgramCase{
             "GnomeTextEditorFindBox", {"gnome_text_editor", "Kalem", "Kelebek"}, "Kelebek", false},
         TProgramCase{"LibreOfficeParagraph", {"libreoffice_writer", "Kelebek"}, "Kelebek", true},
-        TProgramCase{"FirefoxInput", {"firefox_esr", "input", "Kitap"}, "Kitap", true}),
+        TProgramCase{"FirefoxInput", {"firefox_esr", "input", "Kitap"}, "Kitap", true},
+        TProgramCase{
+            "ZenityListRow", {"zenity_list", "Kitap", "Kalem", "Kelebek"}, "Kelebek", true}),
     [](const testing::TestParamInfo<TProgramCase>& info) { return info.param.name; });
 
 TEST(AtspiCaptureOwnWindowTest, NeverAsksThisProcessAndFindsNoForeignSource) {

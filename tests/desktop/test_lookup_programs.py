@@ -33,6 +33,8 @@ CASES = {
                           "kitap"),
     "firefox_esr_textarea": (lambda root, _: programs.firefox_esr(root, "textarea", "Kalem"), True,
                              "kalem"),
+    "zenity_list_row": (lambda root, _: programs.zenity_list(root, "Kitap", "Kalem", "Kelebek"),
+                        False, "kelebek"),
     "qt6_line_edit_started_after_the_switch": (
         lambda root, bindir: programs.qt6_line_edit(root, bindir, "Kitap"), False, "kitap"),
     "zenity_password_never_read": (lambda root, _: programs.zenity_password(root, "Kelime"), False,
