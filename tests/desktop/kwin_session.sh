@@ -22,6 +22,9 @@ if [ "${1:-}" != "--inside" ]; then
   # only on KDE), as on desktops that do not offer it.
   export XDG_CURRENT_DESKTOP=${KWIN_SESSION_DESKTOP:-KDE} KDE_FULL_SESSION=true XDG_SESSION_TYPE=wayland
   export WAYLAND_DISPLAY=zelto-wayland QT_QPA_PLATFORM=wayland
+  # The KDE portal opens the shortcut settings (systemsettings://) on a new binding; with no
+  # System Settings here a browser would take the address and come to the front.
+  export BROWSER=true
   unset DISPLAY
   status=0
   dbus-run-session -- "$0" --inside "$@" || status=$?
