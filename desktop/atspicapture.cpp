@@ -20,8 +20,8 @@ constexpr int kCallTimeoutMs = 250;
 constexpr int kDepthLimit = 64;
 // A page of a document has far fewer; a table or a long list has more.
 constexpr int kSearchedChildrenLimit = 1000;
-// Focus events, and the caret's moves: the inner text of a GTK 4 entry never reports the
-// focus, only its caret moving names it.
+// Focus events, and the caret's moves: some GTK 4 entries never report the focus, only
+// their caret moving names them.
 constexpr const char* kHeardEvents[] = {"object:state-changed:focused", "object:text-caret-moved"};
 
 struct TUnref {
@@ -174,8 +174,9 @@ TAccessible windowOf(AtspiAccessible* object) {
 }
 
 // Whether an object that an event named still has the focus, in another process's active
-// window. The inner text of a GTK 4 entry cannot say so, as it is not focusable itself;
-// its caret moving is what tells that it takes the keys.
+// window. A GTK 4 entry that keeps its text in an inner widget (gnome-text-editor's find
+// box) cannot say so, as it is not focusable itself; its caret moving tells that it takes
+// the keys.
 bool stillFocused(AtspiAccessible* object) {
     if (isOwn(object)) return false;
     const TRef<AtspiStateSet> states = statesOf(object);
