@@ -20,9 +20,11 @@ constexpr int kCallTimeoutMs = 250;
 constexpr int kDepthLimit = 64;
 // A page of a document has far fewer; a table or a long list has more.
 constexpr int kSearchedChildrenLimit = 1000;
-// Focus events, and the caret's moves: some GTK 4 entries never report the focus, only
-// their caret moving names them.
-constexpr const char* kHeardEvents[] = {"object:state-changed:focused", "object:text-caret-moved"};
+// Focus events; the caret's moves, as some GTK 4 entries never report the focus, only their
+// caret moving names them; and the active descendant of a container that manages its
+// descendants (a spreadsheet's cell), which is far too large to search.
+constexpr const char* kHeardEvents[] = {"object:state-changed:focused", "object:text-caret-moved",
+                                        "object:active-descendant-changed"};
 
 struct TUnref {
     void operator()(void* object) const { g_object_unref(object); }
@@ -160,14 +162,14 @@ TAccessible activeForeignWindow() {
     fail(ForeignTextMessage::NoForeignSource);
 }
 
-// The top-level window that holds object: its ancestor just below the application.
+// The top-level window that holds object: its ancestor just below the application, or the
+// topmost one (LibreOffice's windows name no parent).
 TAccessible windowOf(AtspiAccessible* object) {
     TAccessible node(g_object_ref(object));
     for (int depth = 0; depth <= kDepthLimit; ++depth) {
         TAccessible parent(
             ask([&](GError** e) { return atspi_accessible_get_parent(node.get(), e); }));
-        if (!parent) return {};
-        if (roleOf(parent.get()) == ATSPI_ROLE_APPLICATION) return node;
+        if (!parent || roleOf(parent.get()) == ATSPI_ROLE_APPLICATION) return node;
         node = std::move(parent);
     }
     return {};
@@ -255,9 +257,17 @@ bool TAtspiCapture::attach() {
 }
 
 void TAtspiCapture::onEvent(AtspiEvent* event, void* self) {
-    // A focus lost needs no note: the object's state tells at the lookup.
-    const bool focusLost = g_str_has_prefix(event->type, "object:state-changed") && !event->detail1;
-    if (event->source && !focusLost) static_cast<TAtspiCapture*>(self)->remember(event->source);
+    auto* capture = static_cast<TAtspiCapture*>(self);
+    if (g_str_has_prefix(event->type, "object:active-descendant-changed")) {
+        if (G_VALUE_HOLDS(&event->any_data, ATSPI_TYPE_ACCESSIBLE))
+            if (auto* descendant =
+                    static_cast<AtspiAccessible*>(g_value_get_object(&event->any_data)))
+                capture->remember(descendant);
+    } else if (event->source &&
+               // A focus lost needs no note: the object's state tells at the lookup.
+               !(g_str_has_prefix(event->type, "object:state-changed") && !event->detail1)) {
+        capture->remember(event->source);
+    }
     g_boxed_free(ATSPI_TYPE_EVENT, event);
 }
 

@@ -49,7 +49,8 @@ def _texts(node, depth=0):
                    states.contains(Atspi.StateType.FOCUSED))
     except GLib.Error:
         return
-    if depth < 40:
+    # Not into a spreadsheet's million cells.
+    if depth < 40 and node.get_child_count() <= 1000:
         for child in _children(node):
             yield from _texts(child, depth + 1)
 
@@ -159,6 +160,24 @@ def libreoffice_writer(root, text):
     writer.wait_window("LibreOffice Writer$")
     writer.type(text)
     return writer
+
+
+def libreoffice_calc(root, text):
+    """LibreOffice Calc on its GTK 3 back end: a new sheet, TEXT typed into cell A1 and the
+    cell cursor back on A1 (its Name Box tells where the cursor is)."""
+    home = _home(root, "libreoffice")
+    calc = Program("LibreOffice Calc",
+                   ["soffice", "--calc", "--norestore", "--nologo", "--nolockcheck",
+                    "-env:UserInstallation=file://" + os.path.join(home, "profile")],
+                   home, {"SAL_USE_VCLPLUGIN": "gtk3", "GDK_DEBUG": "no-portals"})
+    calc.wait_window("LibreOffice Calc$")
+    wait_for(lambda: calc.shows("A1"), START_TIMEOUT, "Calc's cell cursor")
+    xdotool("type", "--delay", "80", text)
+    calc.key("Return")
+    wait_for(lambda: calc.shows("A2"), 30, "the cell cursor on A2")
+    calc.key("Up")
+    wait_for(lambda: calc.shows("A1"), 30, "the cell cursor back on A1")
+    return calc
 
 
 FIREFOX_PREFS = """\

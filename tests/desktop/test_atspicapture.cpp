@@ -115,7 +115,7 @@ struct TProgramCase {
     const char* name;
     QStringList start;  // a function of programs.py and its arguments after the folder
     QString expected;
-    bool walkFindsIt;  // else only the events name it
+    bool walkFindsIt;  // else only the events name it (a sheet's cells are far too many)
 };
 
 class AtspiCaptureProgramTest : public testing::TestWithParam<TProgramCase> {};
@@ -150,6 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
         TProgramCase{
             "GnomeTextEditorFindBox", {"gnome_text_editor", "Kalem", "Kelebek"}, "Kelebek", false},
         TProgramCase{"LibreOfficeParagraph", {"libreoffice_writer", "Kelebek"}, "Kelebek", true},
+        TProgramCase{"LibreOfficeCalcCell", {"libreoffice_calc", "Kitap"}, "Kitap", false},
         TProgramCase{"FirefoxInput", {"firefox_esr", "input", "Kitap"}, "Kitap", true},
         TProgramCase{
             "ZenityListRow", {"zenity_list", "Kitap", "Kalem", "Kelebek"}, "Kelebek", true}),

@@ -29,6 +29,8 @@ CASES = {
         lambda root, _: programs.gnome_text_editor(root, "Kalem", find="Kelebek"), False, "kelebek"),
     "libreoffice_writer_paragraph": (lambda root, _: programs.libreoffice_writer(root, "Kelebek"),
                                      False, "kelebek"),
+    "libreoffice_calc_cell": (lambda root, _: programs.libreoffice_calc(root, "Kitap"), False,
+                              "kitap"),
     "firefox_esr_input": (lambda root, _: programs.firefox_esr(root, "input", "Kitap"), True,
                           "kitap"),
     "firefox_esr_textarea": (lambda root, _: programs.firefox_esr(root, "textarea", "Kalem"), True,
