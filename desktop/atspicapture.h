@@ -11,10 +11,12 @@ typedef struct _AtspiEventListener AtspiEventListener;
 typedef struct DBusConnection DBusConnection;
 
 // Capture through the AT-SPI 2 accessibility bus. Keeps the last few objects that took the
-// focus or moved their caret, from the bus's events, so large windows need no walk; walks
-// the active window when none of them has the focus any more. Every call into another application
-// is bounded by a short timeout, and none goes into this process, which cannot answer while it
-// waits. Needs a GLib main loop on the GUI thread (Qt's default event dispatcher is one).
+// focus, moved their caret or became a container's active descendant, from the bus's
+// events, so large windows need no walk; walks the active window when none of them has the
+// focus any more. Turns the desktop's accessibility switch on once it finds the bus. Every
+// call into another application is bounded by a short timeout, and none goes into this
+// process, which cannot answer while it waits. Needs a GLib main loop on the GUI thread
+// (Qt's default event dispatcher is one).
 class TAtspiCapture : public TForeignText {
 public:
     // heardLimit: how many of the objects named by events are kept. Enough for the burst of
