@@ -197,16 +197,17 @@ user_pref("browser.newtabpage.enabled", false);
 
 
 def firefox_esr(root, control, text):
-    """Firefox ESR in a fresh profile on a local page whose one CONTROL ("input" or
-    "textarea") holds TEXT and has the focus; no network is asked."""
+    """Firefox ESR in a fresh profile on a local page whose one CONTROL ("input", "password"
+    or "textarea") holds TEXT and has the focus; no network is asked."""
     home = _home(root, "firefox")
     profile = os.path.join(home, "profile")
     os.makedirs(profile, exist_ok=True)
     with open(os.path.join(profile, "user.js"), "w") as prefs:
         prefs.write(FIREFOX_PREFS)
     page = os.path.join(home, "page.html")
-    element = ('<input id="c" value="%s" autofocus>' % text if control == "input" else
-               '<textarea id="c" autofocus>%s</textarea>' % text)
+    element = {"input": '<input id="c" value="%s" autofocus>',
+               "password": '<input id="c" type="password" value="%s" autofocus>',
+               "textarea": '<textarea id="c" autofocus>%s</textarea>'}[control] % text
     with open(page, "w") as out:
         out.write('<!DOCTYPE html><html><head><meta charset="utf-8"><title>Sayfa</title>'
                   '</head><body>%s</body></html>' % element)

@@ -41,6 +41,8 @@ CASES = {
         lambda root, bindir: programs.qt6_line_edit(root, bindir, "Kitap"), False, "kitap"),
     "zenity_password_never_read": (lambda root, _: programs.zenity_password(root, "Kelime"), False,
                                    ""),
+    "firefox_esr_password_never_read": (
+        lambda root, _: programs.firefox_esr(root, "password", "Kelime"), True, ""),
     "gtk4_password_never_read": (lambda root, _: programs.gtk4_password(root, "Kelime"), False, ""),
 }
 
