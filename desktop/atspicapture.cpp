@@ -144,8 +144,8 @@ TAccessible innermost(TAccessible control) {
 
 bool isActive(AtspiAccessible* window) { return has(statesOf(window), ATSPI_STATE_ACTIVE); }
 
-// The active window among the applications other than this one. An application that
-// does not answer, or has just gone, is passed over.
+// The active window among the applications other than this one, if any. An application
+// that does not answer, or has just gone, is passed over.
 TAccessible activeForeignWindow() {
     TAccessible desktop(atspi_get_desktop(0));
     for (int i = 0, apps = childCount(desktop.get()); i < apps; ++i) {
@@ -159,7 +159,7 @@ TAccessible activeForeignWindow() {
         } catch (const EZeltoError&) {
         }
     }
-    fail(ForeignTextMessage::NoForeignSource);
+    return {};
 }
 
 // The top-level window that holds object: its ancestor just below the application, or the
@@ -178,13 +178,16 @@ TAccessible windowOf(AtspiAccessible* object) {
 // Whether an object that an event named still has the focus, in another process's active
 // window. A GTK 4 entry that keeps its text in an inner widget (gnome-text-editor's find
 // box) cannot say so, as it is not focusable itself; its caret moving tells that it takes
-// the keys.
-bool stillFocused(AtspiAccessible* object) {
+// the keys. With inActiveWindow false, for when no window says it is active (GTK 4's
+// dialogs never do), the object's own word is taken.
+bool stillFocused(AtspiAccessible* object, bool inActiveWindow) {
     if (isOwn(object)) return false;
     const TRef<AtspiStateSet> states = statesOf(object);
-    const bool focused = has(states, ATSPI_STATE_FOCUSED) ||
-                         (has(states, ATSPI_STATE_EDITABLE) && !has(states, ATSPI_STATE_FOCUSABLE));
-    if (!focused || !shown(states)) return false;
+    if (!shown(states)) return false;
+    if (!inActiveWindow) return has(states, ATSPI_STATE_FOCUSED);
+    if (!has(states, ATSPI_STATE_FOCUSED) &&
+        !(has(states, ATSPI_STATE_EDITABLE) && !has(states, ATSPI_STATE_FOCUSABLE)))
+        return false;
     const TAccessible window = windowOf(object);
     return window && isActive(window.get());
 }
@@ -285,8 +288,8 @@ void TAtspiCapture::remember(AtspiAccessible* object) {
     heard_.push_front(object);
 }
 
-// The newest object heard of that still has the focus in an active window.
-AtspiAccessible* TAtspiCapture::heardFocus() const {
+// The newest object heard of that still has the focus (see stillFocused).
+AtspiAccessible* TAtspiCapture::heardFocus(bool inActiveWindow) const {
     // An application that did not answer once is not asked again in this capture, so that a
     // hung one costs a single timeout, not one for each of its objects.
     std::vector<AtspiApplication*> silent;
@@ -294,7 +297,7 @@ AtspiAccessible* TAtspiCapture::heardFocus() const {
         AtspiApplication* app = ATSPI_OBJECT(object)->app;
         if (std::find(silent.begin(), silent.end(), app) != silent.end()) continue;
         try {
-            if (stillFocused(object)) return object;
+            if (stillFocused(object, inActiveWindow)) return object;
         } catch (const EZeltoError&) {
             silent.push_back(app);  // hung, or gone
         }
@@ -304,12 +307,17 @@ AtspiAccessible* TAtspiCapture::heardFocus() const {
 
 QString TAtspiCapture::focusedText() {
     if (!attach()) fail(ForeignTextMessage::NotAttached);
-    TAccessible control;
-    if (AtspiAccessible* heard = heardFocus()) control.reset(g_object_ref(heard));
+    AtspiAccessible* heard = heardFocus(true);
+    TAccessible control(heard ? g_object_ref(heard) : nullptr);
     if (!control) {
-        TAccessible window = activeForeignWindow();
-        control = focusedWithin(window.get());
-        if (!control) fail(ForeignTextMessage::NoFocusedControl);
+        if (TAccessible window = activeForeignWindow()) {
+            control = focusedWithin(window.get());
+            if (!control) fail(ForeignTextMessage::NoFocusedControl);
+        } else {
+            heard = heardFocus(false);
+            if (!heard) fail(ForeignTextMessage::NoForeignSource);
+            control.reset(g_object_ref(heard));
+        }
     }
     return textOf(innermost(std::move(control)).get());
 }

@@ -34,7 +34,7 @@ private:
     bool attach();
     static void onEvent(AtspiEvent* event, void* self);
     void remember(AtspiAccessible* object);
-    AtspiAccessible* heardFocus() const;
+    AtspiAccessible* heardFocus(bool inActiveWindow) const;
 
     const std::size_t heardLimit_;
     DBusConnection* bus_ = nullptr;

@@ -134,8 +134,9 @@ def _home(root, name):
     return os.path.join(root, name + "-home")
 
 
-def gnome_text_editor(root, text, find=""):
-    """GTK 4: a new document holding TEXT; with FIND, that typed into its find box."""
+def gnome_text_editor(root, text, find="", save_as=""):
+    """GTK 4: a new document holding TEXT; with FIND, that typed into its find box; with
+    SAVE_AS, that typed as the name in its Save As dialog."""
     editor = Program("gnome-text-editor",
                      ["gnome-text-editor", "--standalone", "--ignore-session", "--new-window"],
                      _home(root, "gnome-text-editor"),
@@ -146,6 +147,12 @@ def gnome_text_editor(root, text, find=""):
         editor.key("ctrl+f")
         # The find box's inner text never reports the focus.
         editor.type_blind(find)
+    if save_as:
+        editor.key("ctrl+shift+s")
+        wait_for(lambda: editor.focused_text() not in (None, text), START_TIMEOUT,
+                 "the Save As dialog")
+        editor.key("ctrl+a")
+        editor.type_blind(save_as)
     return editor
 
 

@@ -27,6 +27,9 @@ CASES = {
                                    False, "kitap"),
     "gnome_text_editor_find_box": (
         lambda root, _: programs.gnome_text_editor(root, "Kalem", find="Kelebek"), False, "kelebek"),
+    "gnome_text_editor_save_as_name": (
+        lambda root, _: programs.gnome_text_editor(root, "Kitap", save_as="Kalem"), False,
+        "kalem"),
     "libreoffice_writer_paragraph": (lambda root, _: programs.libreoffice_writer(root, "Kelebek"),
                                      False, "kelebek"),
     "libreoffice_calc_cell": (lambda root, _: programs.libreoffice_calc(root, "Kitap"), False,
