@@ -26,7 +26,8 @@ CASES = {
     "gnome_text_editor_document": (lambda root, _: programs.gnome_text_editor(root, "Kitap"),
                                    False, "kitap"),
     "gnome_text_editor_find_box": (
-        lambda root, _: programs.gnome_text_editor(root, "Kalem", find="Kelebek"), False, "kelebek"),
+        lambda root, _: programs.gnome_text_editor(root, "Kalem", find="Kelebek"), False,
+        "kelebek"),
     "gnome_text_editor_save_as_name": (
         lambda root, _: programs.gnome_text_editor(root, "Kitap", save_as="Kalem"), False,
         "kalem"),
