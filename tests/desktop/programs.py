@@ -234,9 +234,9 @@ def qt6_line_edit(root, bindir, text):
 
 def gtk4_password(root, secret):
     """GTK 4: a password entry (tests/desktop/gtk4_password.py), SECRET typed into it."""
-    gtk4 = Program("GTK 4 password entry",
-                   ["/usr/bin/python3", os.path.join(os.path.dirname(__file__), "gtk4_password.py")],
-                   _home(root, "gtk4"), {"GDK_DEBUG": "no-portals"})
+    script = os.path.join(os.path.dirname(__file__), "gtk4_password.py")
+    gtk4 = Program("GTK 4 password entry", ["/usr/bin/python3", script], _home(root, "gtk4"),
+                   {"GDK_DEBUG": "no-portals"})
     gtk4.wait_window("^Parola 4$")
     xdotool("type", "--delay", "80", secret)
     return gtk4
