@@ -85,6 +85,9 @@ def main():
             wait_for(accessibility_switch, 10, "Zelto to turn the accessibility switch on")
             if target:
                 target.activate()
+                # Readable from now on, once it has built what it shows on the bus.
+                wait_for(lambda: target.focused_text() is not None, programs.START_TIMEOUT,
+                         target.name + " on the accessibility bus")
             else:
                 target = make(root, bindir)
             window = zelto.window()
