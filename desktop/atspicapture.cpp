@@ -10,6 +10,7 @@
 
 #include "base/error.h"
 #include "desktop/accessibilityswitch.h"
+#include "desktop/activewindow.h"
 
 namespace {
 
@@ -178,13 +179,17 @@ TAccessible windowOf(AtspiAccessible* object) {
 // Whether an object that an event named still has the focus, in another process's active
 // window. A GTK 4 entry that keeps its text in an inner widget (gnome-text-editor's find
 // box) cannot say so, as it is not focusable itself; its caret moving tells that it takes
-// the keys. With inActiveWindow false, for when no window says it is active (GTK 4's
-// dialogs never do), the object's own word is taken.
-bool stillFocused(AtspiAccessible* object, bool inActiveWindow) {
+// the keys. With a foreground process, for when no window says it is active (GTK 4's
+// dialogs never do), an object of that process that says it has the focus: programs behind
+// may say so too.
+bool stillFocused(AtspiAccessible* object, std::optional<unsigned> foreground) {
     if (isOwn(object)) return false;
     const TRef<AtspiStateSet> states = statesOf(object);
     if (!shown(states)) return false;
-    if (!inActiveWindow) return has(states, ATSPI_STATE_FOCUSED);
+    if (foreground)
+        return has(states, ATSPI_STATE_FOCUSED) &&
+               ask([&](GError** e) { return atspi_accessible_get_process_id(object, e); }) ==
+                   *foreground;
     if (!has(states, ATSPI_STATE_FOCUSED) &&
         !(has(states, ATSPI_STATE_EDITABLE) && !has(states, ATSPI_STATE_FOCUSABLE)))
         return false;
@@ -289,7 +294,7 @@ void TAtspiCapture::remember(AtspiAccessible* object) {
 }
 
 // The newest object heard of that still has the focus (see stillFocused).
-AtspiAccessible* TAtspiCapture::heardFocus(bool inActiveWindow) const {
+AtspiAccessible* TAtspiCapture::heardFocus(std::optional<unsigned> foreground) const {
     // An application that did not answer once is not asked again in this capture, so that a
     // hung one costs a single timeout, not one for each of its objects.
     std::vector<AtspiApplication*> silent;
@@ -297,7 +302,7 @@ AtspiAccessible* TAtspiCapture::heardFocus(bool inActiveWindow) const {
         AtspiApplication* app = ATSPI_OBJECT(object)->app;
         if (std::find(silent.begin(), silent.end(), app) != silent.end()) continue;
         try {
-            if (stillFocused(object, inActiveWindow)) return object;
+            if (stillFocused(object, foreground)) return object;
         } catch (const EZeltoError&) {
             silent.push_back(app);  // hung, or gone
         }
@@ -307,14 +312,15 @@ AtspiAccessible* TAtspiCapture::heardFocus(bool inActiveWindow) const {
 
 QString TAtspiCapture::focusedText() {
     if (!attach()) fail(ForeignTextMessage::NotAttached);
-    AtspiAccessible* heard = heardFocus(true);
+    AtspiAccessible* heard = heardFocus({});
     TAccessible control(heard ? g_object_ref(heard) : nullptr);
     if (!control) {
         if (TAccessible window = activeForeignWindow()) {
             control = focusedWithin(window.get());
             if (!control) fail(ForeignTextMessage::NoFocusedControl);
         } else {
-            heard = heardFocus(false);
+            const std::optional<unsigned> foreground = ActiveWindowProcess();
+            heard = foreground ? heardFocus(foreground) : nullptr;
             if (!heard) fail(ForeignTextMessage::NoForeignSource);
             control.reset(g_object_ref(heard));
         }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <optional>
 
 #include "desktop/foreigntext.h"
 
@@ -34,7 +35,8 @@ private:
     bool attach();
     static void onEvent(AtspiEvent* event, void* self);
     void remember(AtspiAccessible* object);
-    AtspiAccessible* heardFocus(bool inActiveWindow) const;
+    // With a foreground process, see stillFocused.
+    AtspiAccessible* heardFocus(std::optional<unsigned> foreground) const;
 
     const std::size_t heardLimit_;
     DBusConnection* bus_ = nullptr;

@@ -262,6 +262,20 @@ def zenity_password(root, secret):
     return zenity
 
 
+def _shell_showing(shown):
+    """A shell that shows SHOWN on the first line, then the bare prompt "$ "."""
+    return ["sh", "-c", "printf '%s\\n' \"$1\"; PS1='$ ' exec bash --norc --noprofile -i", "sh",
+            shown]
+
+
+def xterm(root, shown):
+    """xterm, which offers nothing on the accessibility bus, in the "fixed" font (6 by 13
+    pixels inside a border of 2), its shell showing SHOWN on the first line."""
+    terminal = Program("xterm", ["xterm", "-T", "zelto-target", "-fn", "fixed", "-e"] +
+                       _shell_showing(shown), _home(root, "xterm"))
+    return terminal.wait_window("^zelto-target$")
+
+
 def main(argv):
     """programs.py FUNCTION ROOT ARGS...: starts one program as FUNCTION does, prints
     "ready", and ends it on SIGTERM or when its standard input closes."""

@@ -19,9 +19,10 @@ from zeltodesk import Zelto, wait_for, xdotool  # noqa: E402
 LOOKUP_TIMEOUT = 20
 
 # CASE: (start the program, given a folder and the build's folder of programs; whether it
-# starts before Zelto, while the switch is still off; the search box after the key). Each
-# case starts on "kedi", typed into Zelto's box: a lookup that reads nothing empties the box
-# and keeps the entry. The password cases type a headword, which must never arrive.
+# starts before Zelto, while the switch is still off; the search box after the key, or None
+# where the lookup must fail with a message). Each case starts on "kedi", typed into Zelto's
+# box: a lookup that reads nothing empties the box and keeps the entry. The password cases
+# type a headword, which must never arrive.
 CASES = {
     "gnome_text_editor_document": (lambda root, _: programs.gnome_text_editor(root, "Kitap"),
                                    False, "kitap"),
@@ -48,7 +49,23 @@ CASES = {
     "firefox_esr_password_never_read": (
         lambda root, _: programs.firefox_esr(root, "password", "Kelime"), True, ""),
     "gtk4_password_never_read": (lambda root, _: programs.gtk4_password(root, "Kelime"), False, ""),
+    # Firefox still says its input has the focus while xterm, which offers nothing on the
+    # bus, is in front.
+    "firefox_esr_behind_xterm_never_read": (
+        lambda root, _: Together(programs.firefox_esr(root, "input", "Kitap"),
+                                 programs.xterm(root, "Kalem")), False, None),
 }
+
+
+class Together:
+    """Programs started one after the other, the last in front."""
+
+    def __init__(self, *started):
+        self.started = started
+
+    def close(self):
+        for program in self.started:
+            program.close()
 
 
 def accessibility_switch():
@@ -95,13 +112,18 @@ def main():
 
             xdotool("key", "alt+shift+F9")
 
-            headword = expected or "kedi"
-            wait_for(lambda: zelto.search_text() == expected and zelto.header() == headword,
-                     LOOKUP_TIMEOUT, "the box %r and the entry %r (box %r, entry %r)" % (
-                         expected, headword, zelto.search_text(), zelto.header()))
-            wait_for(lambda: xdotool("getactivewindow") == window, LOOKUP_TIMEOUT,
-                     "Zelto in front")
-            assert not zelto.dialog_texts(), zelto.dialog_texts()
+            if expected is None:
+                zelto.wait_dialog(LOOKUP_TIMEOUT)
+                assert zelto.search_text() == "kedi", zelto.search_text()
+                zelto.close_dialog()
+            else:
+                headword = expected or "kedi"
+                wait_for(lambda: zelto.search_text() == expected and zelto.header() == headword,
+                         LOOKUP_TIMEOUT, "the box %r and the entry %r (box %r, entry %r)" % (
+                             expected, headword, zelto.search_text(), zelto.header()))
+                wait_for(lambda: xdotool("getactivewindow") == window, LOOKUP_TIMEOUT,
+                         "Zelto in front")
+                assert not zelto.dialog_texts(), zelto.dialog_texts()
             assert zelto.terminate() == 0
             assert accessibility_switch(), "the switch went off when Zelto ended"
         finally:
