@@ -63,10 +63,11 @@ bool shown(const TRef<AtspiStateSet>& states) {
     return has(states, ATSPI_STATE_SHOWING) || has(states, ATSPI_STATE_VISIBLE);
 }
 
-bool isOwn(AtspiAccessible* object) {
-    return ask([&](GError** e) { return atspi_accessible_get_process_id(object, e); }) ==
-           static_cast<guint>(getpid());
+guint processOf(AtspiAccessible* object) {
+    return ask([&](GError** e) { return atspi_accessible_get_process_id(object, e); });
 }
+
+bool isOwn(AtspiAccessible* object) { return processOf(object) == static_cast<guint>(getpid()); }
 
 int childCount(AtspiAccessible* object) {
     return ask([&](GError** e) { return atspi_accessible_get_child_count(object, e); });
@@ -183,13 +184,10 @@ TAccessible windowOf(AtspiAccessible* object) {
 // dialogs never do), an object of that process that says it has the focus: programs behind
 // may say so too.
 bool stillFocused(AtspiAccessible* object, std::optional<unsigned> foreground) {
-    if (isOwn(object)) return false;
+    if (isOwn(object) || (foreground && processOf(object) != *foreground)) return false;
     const TRef<AtspiStateSet> states = statesOf(object);
     if (!shown(states)) return false;
-    if (foreground)
-        return has(states, ATSPI_STATE_FOCUSED) &&
-               ask([&](GError** e) { return atspi_accessible_get_process_id(object, e); }) ==
-                   *foreground;
+    if (foreground) return has(states, ATSPI_STATE_FOCUSED);
     if (!has(states, ATSPI_STATE_FOCUSED) &&
         !(has(states, ATSPI_STATE_EDITABLE) && !has(states, ATSPI_STATE_FOCUSABLE)))
         return false;
