@@ -40,8 +40,9 @@ std::optional<uint32_t> firstValue(xcb_connection_t* connection, xcb_window_t wi
 
 std::optional<unsigned> ActiveWindowProcess() {
     auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11) return {};
-    xcb_connection_t* connection = x11->connection();
+    // The offscreen platform answers for X11 too, without a connection.
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection) return {};
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     const std::optional<uint32_t> active =
         firstValue(connection, root, "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW);
