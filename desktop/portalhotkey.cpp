@@ -18,6 +18,7 @@ const QString kRequestInterface = QStringLiteral("org.freedesktop.portal.Request
 const QString kSessionToken = QStringLiteral("zelto");
 const QString kShortcutId = QStringLiteral("lookup");
 const QString kShortcutDescription = QStringLiteral("Odaktaki metni Zelto'da ara");
+const QString kShortcutRegistry = QStringLiteral("org.kde.kglobalaccel");
 
 struct TPortalShortcut {
     QString id;
@@ -185,12 +186,45 @@ void TPortalHotkey::onSessionResponse(uint response, const QVariantMap& results)
     if (response != 0 || session_.isEmpty()) return fail();
     bus_.connect(kService, kDesktopPath, kInterface, QStringLiteral("Activated"), this,
                  SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
-    bindShortcuts();
+    // KDE Plasma 5.27 binds the shortcuts given with the session and answers with them; its
+    // BindShortcuts would open the desktop's shortcut settings at every start.
+    if (results.contains(QStringLiteral("shortcuts")))
+        confirmKey(boundTrigger(results));
+    else
+        bindShortcuts();
 }
 
 void TPortalHotkey::onBindResponse(uint response, const QVariantMap& results) {
     stopListening();
-    if (response != 0 || boundTrigger(results).isEmpty()) fail();
+    if (response != 0) return fail();
+    confirmKey(boundTrigger(results));
+}
+
+void TPortalHotkey::confirmKey(const QString& trigger) {
+    if (trigger.isEmpty()) return fail();
+    // KDE's shortcut registry knows who holds the key: Plasma 5.27 reports the preferred
+    // trigger even when the key stays with another action. Without the registry (other
+    // desktops) the portal's word stands.
+    const QKeySequence key = QKeySequence::fromString(trigger, QKeySequence::PortableText);
+    if (key.isEmpty()) return;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        kShortcutRegistry, QStringLiteral("/kglobalaccel"), QStringLiteral("org.kde.KGlobalAccel"),
+        QStringLiteral("action"));
+    call.setAutoStartService(false);  // only a running desktop's registry has a say
+    call << key[0].toCombined();
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, answerMs_), this);
+    const uint asked = requests_;
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, asked](QDBusPendingCallWatcher* finished) {
+                finished->deleteLater();
+                if (asked != requests_) return;  // the session is gone
+                const QDBusPendingReply<QStringList> holder = *finished;
+                // component, action, and their names as the desktop shows them
+                if (holder.isValid() &&
+                    (holder.value().size() < 4 || holder.value()[1] != kShortcutId ||
+                     holder.value()[3] != kShortcutDescription))
+                    fail();
+            });
 }
 
 void TPortalHotkey::onActivated(const QDBusObjectPath& session, const QString& shortcut, qulonglong,

@@ -38,6 +38,8 @@ private slots:
 private:
     void createSession();
     void bindShortcuts();
+    // Fails unless the desktop gave the shortcut a key that is really Zelto's.
+    void confirmKey(const QString& trigger);
     // Sends a portal call whose answer comes as the Response signal of a request object;
     // listens on that object before sending so the answer cannot slip by.
     void request(const QString& method, const QList<QVariant>& arguments, QVariantMap options,
