@@ -71,7 +71,36 @@ QString pathOf(const QVariant& value) {
     return value.toString();
 }
 
+void closeSessionAt(QDBusConnection& bus, const QString& session) {
+    bus.send(QDBusMessage::createMethodCall(kService, session,
+                                            QStringLiteral("org.freedesktop.portal.Session"),
+                                            QStringLiteral("Close")));
+}
+
 }  // namespace
+
+// Waits, on its own, for the answer to a session request its hotkey no longer wants, and
+// closes the session it brings.
+class TLateSessionCloser : public QObject {
+    Q_OBJECT
+public:
+    TLateSessionCloser(QDBusConnection bus, const QString& requestPath, int answerMs)
+        : bus_(std::move(bus)) {
+        bus_.connect(kService, requestPath, kRequestInterface, QStringLiteral("Response"), this,
+                     SLOT(onResponse(uint, QVariantMap)));
+        QTimer::singleShot(answerMs, this, &QObject::deleteLater);
+    }
+
+private slots:
+    void onResponse(uint response, const QVariantMap& results) {
+        const QString session = pathOf(results.value(QStringLiteral("session_handle")));
+        if (response == 0 && !session.isEmpty()) closeSessionAt(bus_, session);
+        deleteLater();
+    }
+
+private:
+    QDBusConnection bus_;
+};
 
 TPortalHotkey::TPortalHotkey(QDBusConnection bus, int answerMs)
     : bus_(std::move(bus)), answerMs_(answerMs) {
@@ -246,13 +275,17 @@ void TPortalHotkey::fail() {
 }
 
 void TPortalHotkey::closeSession() {
+    // The portal keeps a session whose client let go before it was answered (calling off the
+    // request does not close it), and the next one for the same path would be refused.
+    if (session_.isEmpty() && !requestPath_.isEmpty())
+        new TLateSessionCloser(bus_, requestPath_, answerMs_);
     stopListening();
     ++requests_;  // answers still on their way belong to nothing now
     if (session_.isEmpty()) return;
     bus_.disconnect(kService, kDesktopPath, kInterface, QStringLiteral("Activated"), this,
                     SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
-    bus_.send(QDBusMessage::createMethodCall(kService, session_,
-                                             QStringLiteral("org.freedesktop.portal.Session"),
-                                             QStringLiteral("Close")));
+    closeSessionAt(bus_, session_);
     session_.clear();
 }
+
+#include "portalhotkey.moc"
