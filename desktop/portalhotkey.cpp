@@ -84,8 +84,9 @@ void closeSessionAt(QDBusConnection& bus, const QString& session) {
 class TLateSessionCloser : public QObject {
     Q_OBJECT
 public:
+    // The application's child, as it outlives the hotkey.
     TLateSessionCloser(QDBusConnection bus, const QString& requestPath, int answerMs)
-        : bus_(std::move(bus)) {
+        : QObject(QCoreApplication::instance()), bus_(std::move(bus)) {
         bus_.connect(kService, requestPath, kRequestInterface, QStringLiteral("Response"), this,
                      SLOT(onResponse(uint, QVariantMap)));
         QTimer::singleShot(answerMs, this, &QObject::deleteLater);
