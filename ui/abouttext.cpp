@@ -1,4 +1,4 @@
-#include "abouttext.h"
+#include "ui/abouttext.h"
 
 const char* const kContactAddress = ZELTO_CONTACT_ADDRESS;
 const char* const kAuthor = ZELTO_AUTHOR;

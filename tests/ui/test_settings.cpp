@@ -7,9 +7,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "connection.h"
-#include "fixture.h"
-#include "settings.h"
+#include "data/connection.h"
+#include "tests/ui/fixture.h"
+#include "ui/settings.h"
 
 namespace {
 
