@@ -73,6 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
              "",
              "zelto: unknown argument '-platform'\n" + kUsage},
         TRun{"no_display", "zelto", {}, nullptr, 1, "", kNoSession},
+        // what a session manager adds when it restores the program: let through to start
+        TRun{"session_restore", "zelto", {"-session", "1a2b_3c"}, nullptr, 1, "", kNoSession},
         TRun{"display_not_there", "zelto", {}, ":4242", 1, "", kNoSession},
         TRun{"maker_version",
              "zelto-mkdict",
