@@ -6,7 +6,7 @@
 set -euo pipefail
 tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT
-cmake -S "$1" -B "$tree" -DBUILD_TESTING=OFF \
+cmake -S "$1" -B "$tree" --no-warn-unused-cli -DBUILD_TESTING=OFF \
   -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_Qt6Test=ON \
   -DZELTO_PACKAGE_MAINTAINER="Ayşe Yılmaz <ayse@example.net>" -DZELTO_AUTHOR="Ayşe Yılmaz" >/dev/null
 targets=$(cmake --build "$tree" --target help)
