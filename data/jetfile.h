@@ -52,15 +52,18 @@ private:
     // Called with each row's location and the page holding it, the row's places set in
     // libmdb's columns.
     using TRowVisitor = std::function<void(TRowLocation, const unsigned char* page)>;
-    void forEachRow(struct S_MdbTableDef* table, const TRowVisitor& onRow);
+    void forEachRow(struct S_MdbTableDef* table, quint32 columnLimit, const TRowVisitor& onRow);
+    bool crackRow(struct S_MdbTableDef* table, quint32 columnLimit, const unsigned char* page,
+                  unsigned row);
     void readPage(quint32 page);
-    void checkTableDefinition(quint32 page);
+    quint32 checkTableDefinition(quint32 page);
     QByteArray memoBytes(const unsigned char* field, int length);
     void decodeText(const unsigned char* bytes, int length, QString& out) const;
 
     TJetHeader header_;
     int pageSize_ = 0;
     qint64 pageCount_ = 0;
+    qint64 heldPages_ = 0;  // pages not in a hole of a sparse file
     std::unique_ptr<TLibmdb> libmdb_;
     std::vector<TColumn> columns_;
 };
