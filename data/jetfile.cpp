@@ -152,6 +152,7 @@ bool crackJet4Row(MdbTableDef* table, quint32 columnLimit, const unsigned char* 
     }
     const quint32 fixedInRow = columns - variables;
     quint32 fixedFound = 0;
+    quint32 fixedUsed = 2;
     // The row holds the columns numbered below its column count, and those of them deleted
     // since, which may be of either kind.
     quint32 fixedBelow = 0;
@@ -170,6 +171,7 @@ bool crackJet4Row(MdbTableDef* table, quint32 columnLimit, const unsigned char* 
                 at = 2 + quint32(col->fixed_offset);
                 size = quint32(col->col_size);
                 if (at + size > fixedEnd) damaged();
+                fixedUsed = std::max(fixedUsed, at + size);
             }
         } else if (!col->is_fixed && col->var_col_num < variables) {
             at = le16(offsets - 2 * col->var_col_num);
@@ -187,11 +189,35 @@ bool crackJet4Row(MdbTableDef* table, quint32 columnLimit, const unsigned char* 
         }
     }
     if (fixedInRow < fixedBelow || variables < variablesBelow) damaged();
+    // The variable data follows the fixed data, unless a deleted column left a gap.
+    if (hasVariables && table->num_cols == columnLimit && fixedUsed != fixedEnd) damaged();
     return true;
 }
 
+// The length every column of a type has; 0 where it varies or is not known.
+int typeLength(int type) {
+    switch (type) {
+        case MDB_BYTE:
+            return 1;
+        case MDB_INT:
+            return 2;
+        case MDB_LONGINT:
+        case MDB_FLOAT:
+            return 4;
+        case MDB_MONEY:
+        case MDB_DOUBLE:
+        case MDB_DATETIME:
+            return 8;
+        case MDB_REPID:
+            return 16;
+        default:
+            return 0;
+    }
+}
+
 // The definition's counts must agree with its column list: rows are cracked by the stated
-// number of variable columns, and each column's number picks its bit of the null mask.
+// number of variable columns, each column's number picks its bit of the null mask, and a
+// column's length must be its type's.
 void checkColumns(const MdbTableDef* table, quint32 columnLimit) {
     if (table->num_cols == 0 || table->num_cols > columnLimit) damaged();
     std::vector<bool> numberTaken(columnLimit);
@@ -202,6 +228,8 @@ void checkColumns(const MdbTableDef* table, quint32 columnLimit) {
         if (col->col_num < 0 || quint32(col->col_num) >= columnLimit || numberTaken[col->col_num])
             damaged();
         numberTaken[col->col_num] = true;
+        const int length = typeLength(col->col_type);
+        if (length != 0 && col->col_size != length) damaged();
         if (col->is_fixed) continue;
         if (col->var_col_num >= table->num_var_cols || variableTaken[col->var_col_num]) damaged();
         variableTaken[col->var_col_num] = true;
@@ -463,7 +491,8 @@ void TJetFile::openTable(const QString& name) {
 
     for (unsigned i = 0; i < table->num_cols; ++i) {
         auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
-        columns_.push_back({QString::fromUtf8(col->name), col->col_type == MDB_TEXT});
+        columns_.push_back(
+            {QString::fromUtf8(col->name), col->col_type == MDB_TEXT, col->col_type == MDB_MEMO});
     }
 }
 

@@ -21,6 +21,7 @@ public:
     struct TColumn {
         QString name;
         bool isText;  // a (short) text field, not a memo
+        bool isMemo;
     };
 
     TJetFile(const QString& path, const QString& password);

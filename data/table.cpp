@@ -46,10 +46,14 @@ void TJetTable::Open() {
     for (const QString& field : {kKeyField, kHeadwordField, kMeaningField})
         if (file->columnIndex(field) < 0)
             throw EZeltoError(named(QStringLiteral("Field '%1' not found").arg(field)));
+    const auto notText = [&](const QString& field) {
+        return EZeltoError(named(QStringLiteral("Field '%1' is not a text field").arg(field)));
+    };
     const int headword = file->columnIndex(kHeadwordField);
-    if (!file->columns()[headword].isText)
-        throw EZeltoError(
-            named(QStringLiteral("Field '%1' is not a text field").arg(kHeadwordField)));
+    if (!file->columns()[headword].isText) throw notText(kHeadwordField);
+    // The meaning is shown as text: a short text or a memo.
+    const TJetFile::TColumn& meaning = file->columns()[file->columnIndex(kMeaningField)];
+    if (!meaning.isText && !meaning.isMemo) throw notText(kMeaningField);
 
     auto index = std::make_unique<TTextIndex>();
     std::vector<quint32> locations;

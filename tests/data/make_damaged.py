@@ -24,8 +24,8 @@ CATALOG_DEF, CATALOG_DATA, TABLE_DEF = 2, 3, 4
 # Table definition: max columns, variable columns, columns; descriptors after the indexes.
 MAX_COLUMNS, VARIABLE_COLUMNS, COLUMNS, REAL_INDEXES = 41, 43, 45, 51
 DESCRIPTOR, DESCRIPTOR_SIZE = 63, 25
-# Descriptor fields: column number, variable-column index, flags, fixed offset, length.
-NUMBER, VARIABLE_INDEX, FLAGS, FIXED_OFFSET, LENGTH = 5, 7, 15, 21, 23
+# Descriptor fields: type, column number, variable-column index, flags, fixed offset, length.
+TYPE, NUMBER, VARIABLE_INDEX, FLAGS, FIXED_OFFSET, LENGTH = 0, 5, 7, 15, 21, 23
 OTO_NUM, KELIME, ANLAMI = 0, 1, 2
 
 
@@ -181,6 +181,7 @@ FAULTS = {
     "row-variable-count-3": row_field(first_data, middle_row, variable_count, 3),
     "row-variable-count-65535": row_field(first_data, middle_row, variable_count, 0xFFFF),
     "row-variable-offset-into-fixed-data": row_field(first_data, middle_row, kelime_offset, 4),
+    "row-variable-offset-past-fixed-data": row_field(first_data, middle_row, kelime_offset, 7),
     "row-variable-offsets-decreasing": row_field(
         first_data, middle_row, kelime_offset, lambda b, s, e: u16(b, anlami_offset(s, e)) + 1),
     "row-variable-offset-past-data": row_field(
@@ -201,6 +202,8 @@ FAULTS = {
     "table-key-variable": set_descriptor(table_def, OTO_NUM, FLAGS, lambda v: v & ~1, width=1),
     "table-key-fixed-offset-2": set_descriptor(table_def, OTO_NUM, FIXED_OFFSET, 2),
     "table-key-length-8": set_descriptor(table_def, OTO_NUM, LENGTH, 8),
+    "table-key-type-money": set_descriptor(table_def, OTO_NUM, TYPE, 0x05, width=1),
+    "table-meaning-type-ole": set_descriptor(table_def, ANLAMI, TYPE, 0x0B, width=1),
     # The system catalog's definition and rows.
     "catalog-variable-count-0": set16(catalog_def, VARIABLE_COLUMNS, 0),
     "catalog-max-columns-1": set16(catalog_def, MAX_COLUMNS, 1),

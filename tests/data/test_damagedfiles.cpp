@@ -77,6 +77,23 @@ TEST_F(DamagedFilesTest, EveryFaultFailsAndNoneShowsWrongData) {
     }
 }
 
+TEST_F(DamagedFilesTest, ADeletedRowIsPassedOverNotTakenForDamage) {
+    // The first data page follows the table definition; its rows are packed from the end.
+    QByteArray bytes = fileBytes(kDamaged + QStringLiteral("base.mdb"));
+    constexpr int kFirstDataPage = 5 * 4096;
+    ASSERT_EQ(bytes.mid(kFirstDataPage, 2), QByteArray("\x01\x01", 2));
+    const int row = 10;
+    bytes[kFirstDataPage + 14 + 2 * row + 1] =
+        char(bytes[kFirstDataPage + 14 + 2 * row + 1] | 0x40);
+    bytes[4 * 4096 + 16] = char(bytes[4 * 4096 + 16] - 1);  // the table's row count
+    writeFileBytes(path, bytes);
+    dbdata.Open();
+    ASSERT_EQ(dbdata.RecordCount(), int(entries.size()) - 1);
+    dbdata.MoveTo(row);
+    EXPECT_EQ(current(), entries[row + 1].headword);
+    EXPECT_EQ(dbdata.FieldByName(QStringLiteral("ANLAMI")), entries[row + 1].meaning);
+}
+
 TEST_F(DamagedFilesTest, SparseFilesWhoseMapNamesMorePagesThanTheyHoldFailToOpen) {
     // 2.2 GB, the map naming one all-ones bitmap page 17 times, or 17 such pages.
     for (const QStringList& how : {QStringList(), QStringList{QStringLiteral("--distinct")}}) {
