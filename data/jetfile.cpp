@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -88,16 +87,31 @@ MdbColumn* columnNamed(MdbTableDef* table, const char* name) {
     return nullptr;
 }
 
+}  // namespace
+
+// What every row of a table must agree with, from its definition.
+struct TJetFile::TRowShape {
+    quint32 columnLimit = 0;  // column numbers stay below it, deleted columns' included
+    bool complete = false;    // no column was ever deleted: the limit is the column count
+    quint32 fixedColumns = 0;
+    quint32 variableColumns = 0;
+    quint32 fixedEnd = 2;  // where the variable data of a row with every column begins
+};
+
+namespace {
+
+using TRowShape = TJetFile::TRowShape;
+
 struct TRowSpan {
     quint32 start;
     quint32 end;
+    bool deleted() const { return start == end; }
 };
 
-// Where a row lies on a data page; nothing for a deleted row. Rows are packed from the end
+// Where a row lies on a data page; an empty span for a deleted row. Rows are packed from the end
 // of the page down, each ending where the one before it starts: a row reaching into the
 // page's header or offset table, past the page, or over the row before it is damage.
-std::optional<TRowSpan> rowSpan(const unsigned char* page, int pageSize, unsigned rowCountOffset,
-                                unsigned row) {
+TRowSpan rowSpan(const unsigned char* page, int pageSize, unsigned rowCountOffset, unsigned row) {
     constexpr quint32 kOffsetMask = 0x1FFF;
     constexpr quint32 kDeletedFlag = 0x4000;
     const quint32 size = quint32(pageSize);
@@ -109,10 +123,8 @@ std::optional<TRowSpan> rowSpan(const unsigned char* page, int pageSize, unsigne
     const quint32 end = row == 0 ? size : le16(page + rowCountOffset + 2 * row) & kOffsetMask;
     // A deleted row may have given up all its bytes.
     const bool deleted = entry & kDeletedFlag;
-    if (start < offsetTableEnd || end > size || start > end || (start == end && !deleted))
-        damaged();
-    if (deleted) return std::nullopt;
-    return TRowSpan{start, end};
+    if (start < offsetTableEnd || end > size || (deleted ? start > end : start >= end)) damaged();
+    return deleted ? TRowSpan{0, 0} : TRowSpan{start, end};
 }
 
 // Cracks one row of a Jet 4 data page from the format's layout, leaving each column's place
@@ -121,34 +133,45 @@ std::optional<TRowSpan> rowSpan(const unsigned char* page, int pageSize, unsigne
 // data; from its end the null mask, the variable-column count, their offsets in reverse and
 // the end of data. A row is used only when all of that agrees with the table definition and
 // stays inside the row; anything else is damage. False for a deleted row.
-bool crackJet4Row(MdbTableDef* table, quint32 columnLimit, const unsigned char* page, int pageSize,
-                  unsigned row) {
+// Inlined, as it runs for every row of a walk.
+[[gnu::always_inline]] inline bool crackJet4Row(MdbTableDef* table, const TRowShape& shape,
+                                                const unsigned char* page, int pageSize,
+                                                unsigned row) {
     constexpr unsigned kRowCountOffset = 12;
-    const auto span = rowSpan(page, pageSize, kRowCountOffset, row);
-    if (!span) return false;
-    const quint32 start = span->start;
-    const quint32 length = span->end - start;
+    const TRowSpan span = rowSpan(page, pageSize, kRowCountOffset, row);
+    if (span.deleted()) return false;
+    const quint32 start = span.start;
+    const quint32 length = span.end - start;
     const quint32 columns = le16(page + start);
     const quint32 maskBytes = (columns + 7) / 8;
     const bool hasVariables = table->num_var_cols > 0;
     quint32 trailer = maskBytes + (hasVariables ? 2 : 0);
-    if (columns > columnLimit || 2 + trailer > length) damaged();
-    const unsigned char* nullMask = page + span->end - maskBytes;
+    if (columns > shape.columnLimit || 2 + trailer > length) damaged();
+    const unsigned char* nullMask = page + span.end - maskBytes;
     const quint32 variables = hasVariables ? le16(nullMask - 2) : 0;
     if (variables > columns) damaged();
     const unsigned char* offsets = nullMask - 4;  // offset i at offsets - 2 * i, then end of data
     quint32 fixedEnd = length - trailer;
     if (hasVariables) {
         trailer += 2 * (variables + 1);
-        if (2 + trailer > length) damaged();
+        if (2 + trailer > length || le16(offsets - 2 * variables) > length - trailer) damaged();
+        fixedEnd = le16(offsets);
+    }
+    // A row with every column of a table that never lost one, the usual row, agrees with the
+    // definition as a whole; any other row, column by column. The variable offsets must rise:
+    // in a whole row each column's pair is checked below, as together they cover every offset.
+    const bool whole = columns == table->num_cols && shape.complete;
+    if (whole) {
+        if (variables != shape.variableColumns ||
+            (hasVariables ? fixedEnd != shape.fixedEnd : fixedEnd < shape.fixedEnd))
+            damaged();
+    } else if (hasVariables) {
         quint32 previous = 2;
         for (quint32 i = 0; i <= variables; ++i) {
             const quint32 offset = le16(offsets - 2 * i);
             if (offset < previous) damaged();
             previous = offset;
         }
-        if (previous > length - trailer) damaged();
-        fixedEnd = le16(offsets);
     }
     const quint32 fixedInRow = columns - variables;
     quint32 fixedFound = 0;
@@ -159,7 +182,8 @@ bool crackJet4Row(MdbTableDef* table, quint32 columnLimit, const unsigned char* 
     quint32 variablesBelow = 0;
     for (unsigned i = 0; i < table->num_cols; ++i) {
         auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
-        if (quint32(col->col_num) < columns) ++(col->is_fixed ? fixedBelow : variablesBelow);
+        if (!whole && quint32(col->col_num) < columns)
+            ++(col->is_fixed ? fixedBelow : variablesBelow);
         const unsigned byte = unsigned(col->col_num) / 8;
         bool present = byte < maskBytes && (nullMask[byte] >> (col->col_num % 8) & 1);
         quint32 at = 0;
@@ -170,12 +194,14 @@ bool crackJet4Row(MdbTableDef* table, quint32 columnLimit, const unsigned char* 
             if (col->col_type != MDB_BOOL) {
                 at = 2 + quint32(col->fixed_offset);
                 size = quint32(col->col_size);
-                if (at + size > fixedEnd) damaged();
+                if (!whole && at + size > fixedEnd) damaged();
                 fixedUsed = std::max(fixedUsed, at + size);
             }
         } else if (!col->is_fixed && col->var_col_num < variables) {
             at = le16(offsets - 2 * col->var_col_num);
-            size = le16(offsets - 2 * (col->var_col_num + 1)) - at;
+            const quint32 next = le16(offsets - 2 * (col->var_col_num + 1));
+            if (next < at) damaged();
+            size = next - at;
         } else {
             present = false;
         }
@@ -188,10 +214,27 @@ bool crackJet4Row(MdbTableDef* table, quint32 columnLimit, const unsigned char* 
             col->cur_value_len = value ? int(size) : 0;
         }
     }
-    if (fixedInRow < fixedBelow || variables < variablesBelow) damaged();
-    // The variable data follows the fixed data, unless a deleted column left a gap.
-    if (hasVariables && table->num_cols == columnLimit && fixedUsed != fixedEnd) damaged();
+    if (!whole) {
+        if (fixedInRow < fixedBelow || variables < variablesBelow) damaged();
+        // The variable data follows the fixed data, unless a deleted column left a gap.
+        if (hasVariables && shape.complete && fixedUsed != fixedEnd) damaged();
+    }
     return true;
+}
+
+// A Jet 3 row is cracked by libmdb, from its page buffer, once it lies sound on its page.
+bool crackJet3Row(MdbTableDef* table, const unsigned char* page, int pageSize, unsigned row) {
+    const unsigned rowCountOffset = table->entry->mdb->fmt->row_count_offset;
+    if (rowSpan(page, pageSize, rowCountOffset, row).deleted()) return false;
+    if (!mdb_read_row(table, row)) damaged();
+    return true;
+}
+
+// Sets one row's places in the table's columns; false for a deleted row.
+[[gnu::always_inline]] inline bool crackRow(bool jet4, MdbTableDef* table, const TRowShape& shape,
+                                            const unsigned char* page, int pageSize, unsigned row) {
+    return jet4 ? crackJet4Row(table, shape, page, pageSize, row)
+                : crackJet3Row(table, page, pageSize, row);
 }
 
 // The length every column of a type has; 0 where it varies or is not known.
@@ -217,9 +260,12 @@ int typeLength(int type) {
 
 // The definition's counts must agree with its column list: rows are cracked by the stated
 // number of variable columns, each column's number picks its bit of the null mask, and a
-// column's length must be its type's.
-void checkColumns(const MdbTableDef* table, quint32 columnLimit) {
+// column's length must be its type's. Returns what the table's rows must agree with.
+TRowShape checkColumns(const MdbTableDef* table, quint32 columnLimit) {
     if (table->num_cols == 0 || table->num_cols > columnLimit) damaged();
+    TRowShape shape;
+    shape.columnLimit = columnLimit;
+    shape.complete = table->num_cols == columnLimit;
     std::vector<bool> numberTaken(columnLimit);
     std::vector<bool> variableTaken(table->num_var_cols);
     unsigned variables = 0;
@@ -230,12 +276,20 @@ void checkColumns(const MdbTableDef* table, quint32 columnLimit) {
         numberTaken[col->col_num] = true;
         const int length = typeLength(col->col_type);
         if (length != 0 && col->col_size != length) damaged();
-        if (col->is_fixed) continue;
+        if (col->is_fixed) {
+            ++shape.fixedColumns;
+            if (col->col_type != MDB_BOOL)
+                shape.fixedEnd = std::max(shape.fixedEnd,
+                                          2 + quint32(col->fixed_offset) + quint32(col->col_size));
+            continue;
+        }
         if (col->var_col_num >= table->num_var_cols || variableTaken[col->var_col_num]) damaged();
         variableTaken[col->var_col_num] = true;
         ++variables;
     }
     if (variables != table->num_var_cols) damaged();
+    shape.variableColumns = variables;
+    return shape;
 }
 
 // The pages a file really holds: a sparse file's holes hold none. Where the file system
@@ -266,7 +320,7 @@ void checkUsageMap(const unsigned char* map, size_t size, qint64 pageCount) {
 struct TJetFile::TLibmdb {
     MdbHandle* mdb = nullptr;
     MdbTableDef* table = nullptr;
-    quint32 columnLimit = 0;  // the open table's, from its definition
+    TRowShape shape;  // the open table's
 
     ~TLibmdb() {
         if (table) mdb_free_tabledef(table);
@@ -326,7 +380,7 @@ void TJetFile::readCatalog() {
     const std::unique_ptr<MdbTableDef, void (*)(MdbTableDef*)> table(mdb_read_table(&catalog),
                                                                      mdb_free_tabledef);
     if (!table || !mdb_read_columns(table.get())) damaged();
-    checkColumns(table.get(), columnLimit);
+    const TRowShape shape = checkColumns(table.get(), columnLimit);
     MdbColumn* id = columnNamed(table.get(), "Id");
     MdbColumn* name = columnNamed(table.get(), "Name");
     MdbColumn* type = columnNamed(table.get(), "Type");
@@ -337,7 +391,7 @@ void TJetFile::readCatalog() {
     mdb->catalog = g_ptr_array_new();
     mdb->num_catalog = 0;
     QString text;
-    forEachRow(table.get(), columnLimit, [&](TRowLocation, const unsigned char* page) {
+    forEachRow(table.get(), shape, [&](TRowLocation, const unsigned char* page) {
         if (intValue(type, page, pageSize_) != MDB_TABLE) return;
         const int start = name->cur_value_start;
         const int length = name->cur_value_len;
@@ -394,7 +448,7 @@ std::vector<quint32> TJetFile::mappedPages(const unsigned char* map, size_t size
 // straight from libmdb's file, as libmdb's own page reads cost a stat, a seek and a read each;
 // an encrypted file's pages come through libmdb, which decrypts them. Jet 4 rows are cracked
 // here, Jet 3 rows by libmdb. The rows must stay within the row count the definition states.
-void TJetFile::forEachRow(S_MdbTableDef* table, quint32 columnLimit, const TRowVisitor& onRow) {
+void TJetFile::forEachRow(S_MdbTableDef* table, const TRowShape& shape, const TRowVisitor& onRow) {
     MdbHandle* mdb = libmdb_->mdb;
     if (table->num_rows > quint64(pageCount_) * kRowsPerPageLimit) damaged();
     const std::vector<quint32> pages = mappedPages(table->usage_map, table->map_sz);
@@ -428,7 +482,7 @@ void TJetFile::forEachRow(S_MdbTableDef* table, quint32 columnLimit, const TRowV
             const unsigned rows = le16(page + mdb->fmt->row_count_offset);
             for (unsigned row = 0; row < rows; ++row) {
                 // Deleted rows are passed over, as libmdb does.
-                if (!crackRow(table, columnLimit, page, row)) continue;
+                if (!crackRow(jet4, table, shape, page, pageSize_, row)) continue;
                 if (++found > stated || row >= kRowsPerPageLimit) damaged();
                 onRow(pageNumber * kRowsPerPageLimit + row, page);
             }
@@ -436,17 +490,6 @@ void TJetFile::forEachRow(S_MdbTableDef* table, quint32 columnLimit, const TRowV
         at += length;
     }
     if (found != stated) damaged();
-}
-
-// Sets one row's places in the table's columns; false for a deleted row. Jet 4 rows are
-// cracked here, Jet 3 rows (always in libmdb's page buffer) by libmdb once they lie sound.
-bool TJetFile::crackRow(S_MdbTableDef* table, quint32 columnLimit, const unsigned char* page,
-                        unsigned row) {
-    if (header_.version == TJetHeader::Jet4)
-        return crackJet4Row(table, columnLimit, page, pageSize_, row);
-    if (!rowSpan(page, pageSize_, libmdb_->mdb->fmt->row_count_offset, row)) return false;
-    if (!mdb_read_row(table, row)) damaged();
-    return true;
 }
 
 TJetFile::~TJetFile() = default;
@@ -482,8 +525,7 @@ void TJetFile::openTable(const QString& name) {
     if (!table) damaged();
     libmdb_->table = table;
     if (!mdb_read_columns(table)) damaged();
-    checkColumns(table, columnLimit);
-    libmdb_->columnLimit = columnLimit;
+    libmdb_->shape = checkColumns(table, columnLimit);
     // A stated row count beyond what the pages can hold is damage, not a reason to reserve.
     if (table->num_rows > quint64(pageCount_) * kRowsPerPageLimit) damaged();
     checkUsageMap(table->usage_map, table->map_sz, pageCount_);
@@ -576,7 +618,7 @@ void TJetFile::scanText(int column, const std::function<void(TRowLocation, QStri
         auto* c = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
         if (c->col_type == MDB_MEMO) memos.push_back(c);
     }
-    forEachRow(table, libmdb_->columnLimit, [&](TRowLocation location, const unsigned char* page) {
+    forEachRow(table, libmdb_->shape, [&](TRowLocation location, const unsigned char* page) {
         const int start = col->cur_value_start;
         const int length = col->cur_value_len;
         if (start < 0 || length < 0 || start + length > pageSize_) damaged();
@@ -628,7 +670,8 @@ QStringList TJetFile::readRow(TRowLocation location) {
     const unsigned row = location % kRowsPerPageLimit;
     if (mdb->pg_buf[0] != kDataPage || le32(mdb->pg_buf + 4) != table->entry->table_pg ||
         row >= le16(mdb->pg_buf + mdb->fmt->row_count_offset) ||
-        !crackRow(table, libmdb_->columnLimit, mdb->pg_buf, row))
+        !crackRow(header_.version == TJetHeader::Jet4, table, libmdb_->shape, mdb->pg_buf,
+                  pageSize_, row))
         throw EZeltoError(QStringLiteral("The record can no longer be read"));
 
     // The row's bytes, before memo pages pass through libmdb's buffers.

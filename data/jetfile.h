@@ -46,6 +46,8 @@ public:
     // Every column of one row as text; memos whole.
     QStringList readRow(TRowLocation location);
 
+    struct TRowShape;
+
 private:
     struct TLibmdb;
     void readCatalog();
@@ -53,9 +55,7 @@ private:
     // Called with each row's location and the page holding it, the row's places set in
     // libmdb's columns.
     using TRowVisitor = std::function<void(TRowLocation, const unsigned char* page)>;
-    void forEachRow(struct S_MdbTableDef* table, quint32 columnLimit, const TRowVisitor& onRow);
-    bool crackRow(struct S_MdbTableDef* table, quint32 columnLimit, const unsigned char* page,
-                  unsigned row);
+    void forEachRow(struct S_MdbTableDef* table, const TRowShape& shape, const TRowVisitor& onRow);
     void readPage(quint32 page);
     quint32 checkTableDefinition(quint32 page);
     QByteArray memoBytes(const unsigned char* field, int length);
