@@ -93,7 +93,6 @@ MdbColumn* columnNamed(MdbTableDef* table, const char* name) {
 struct TJetFile::TRowShape {
     quint32 columnLimit = 0;  // column numbers stay below it, deleted columns' included
     bool complete = false;    // no column was ever deleted: the limit is the column count
-    quint32 fixedColumns = 0;
     quint32 variableColumns = 0;
     quint32 fixedEnd = 2;  // where the variable data of a row with every column begins
 };
@@ -176,8 +175,8 @@ TRowSpan rowSpan(const unsigned char* page, int pageSize, unsigned rowCountOffse
     const quint32 fixedInRow = columns - variables;
     quint32 fixedFound = 0;
     quint32 fixedUsed = 2;
-    // The row holds the columns numbered below its column count, and those of them deleted
-    // since, which may be of either kind.
+    // A row holds every column numbered below its column count, deleted ones of either kind
+    // among them: at least the definition's fixed and variable columns numbered so.
     quint32 fixedBelow = 0;
     quint32 variablesBelow = 0;
     for (unsigned i = 0; i < table->num_cols; ++i) {
@@ -277,7 +276,6 @@ TRowShape checkColumns(const MdbTableDef* table, quint32 columnLimit) {
         const int length = typeLength(col->col_type);
         if (length != 0 && col->col_size != length) damaged();
         if (col->is_fixed) {
-            ++shape.fixedColumns;
             if (col->col_type != MDB_BOOL)
                 shape.fixedEnd = std::max(shape.fixedEnd,
                                           2 + quint32(col->fixed_offset) + quint32(col->col_size));
@@ -553,6 +551,8 @@ quint32 TJetFile::checkTableDefinition(quint32 page) {
     MdbHandle* mdb = libmdb_->mdb;
     readPage(page);
     if (mdb->pg_buf[0] != kTableDefinitionPage) damaged();
+    // The maximum column count comes just before the variable-column and column counts.
+    const quint32 columnLimit = le16(mdb->pg_buf + mdb->fmt->tab_num_cols_offset - 4);
     const quint32 maps[] = {le32(mdb->pg_buf + mdb->fmt->tab_usage_map_offset),
                             le32(mdb->pg_buf + mdb->fmt->tab_free_map_offset)};
     for (quint32 pointer : maps) {
@@ -566,8 +566,7 @@ quint32 TJetFile::checkTableDefinition(quint32 page) {
         const unsigned char type = static_cast<const unsigned char*>(mapPage)[start];
         if (type != kInlineMap && type != kPageListMap) damaged();
     }
-    readPage(page);
-    return le16(mdb->pg_buf + mdb->fmt->tab_num_cols_offset - 4);
+    return columnLimit;
 }
 
 void TJetFile::readPage(quint32 page) {
