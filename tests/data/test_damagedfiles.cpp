@@ -6,8 +6,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "error.h"
-#include "storefixture.h"
+#include "base/error.h"
+#include "tests/data/storefixture.h"
 
 namespace {
 
