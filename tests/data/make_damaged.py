@@ -21,8 +21,9 @@ import sys
 PAGE = 4096
 ROW_COUNT = 12  # data pages: row count, then the row offsets
 CATALOG_DEF, CATALOG_DATA, TABLE_DEF = 2, 3, 4
-# Table definition: max columns, variable columns, columns; descriptors after the indexes.
-MAX_COLUMNS, VARIABLE_COLUMNS, COLUMNS, REAL_INDEXES = 41, 43, 45, 51
+# Table definition: max columns, variable columns, columns, the used-pages map; the column
+# descriptors after the indexes.
+MAX_COLUMNS, VARIABLE_COLUMNS, COLUMNS, REAL_INDEXES, USED_MAP = 41, 43, 45, 51, 55
 DESCRIPTOR, DESCRIPTOR_SIZE = 63, 25
 # Descriptor fields: type, column number, variable-column index, flags, fixed offset, length.
 TYPE, NUMBER, VARIABLE_INDEX, FLAGS, FIXED_OFFSET, LENGTH = 0, 5, 7, 15, 21, 23
@@ -51,7 +52,7 @@ def put16(b, at, value):
     struct.pack_into("<H", b, at, value & 0xFFFF)
 
 
-def page(b, n):
+def page_at(n):
     return n * PAGE
 
 
@@ -65,22 +66,22 @@ def lval_pages(b):
 
 
 def rows(b, n):
-    return u16(b, page(b, n) + ROW_COUNT)
+    return u16(b, page_at(n) + ROW_COUNT)
 
 
 def entry_at(b, n, row):
-    return page(b, n) + ROW_COUNT + 2 + 2 * row
+    return page_at(n) + ROW_COUNT + 2 + 2 * row
 
 
 def row_span(b, n, row):
     start = u16(b, entry_at(b, n, row)) & 0x1FFF
     end = PAGE if row == 0 else u16(b, entry_at(b, n, row - 1)) & 0x1FFF
-    return page(b, n) + start, page(b, n) + end
+    return page_at(n) + start, page_at(n) + end
 
 
 def descriptor(b, n, column):
-    real_indexes = struct.unpack_from("<I", b, page(b, n) + REAL_INDEXES)[0]
-    return page(b, n) + DESCRIPTOR + 12 * real_indexes + DESCRIPTOR_SIZE * column
+    real_indexes = struct.unpack_from("<I", b, page_at(n) + REAL_INDEXES)[0]
+    return page_at(n) + DESCRIPTOR + 12 * real_indexes + DESCRIPTOR_SIZE * column
 
 
 # Faults: name -> function changing a bytearray in place. A row's trailer from its end: the
@@ -104,7 +105,7 @@ def row_field(n_of, row_of, field_of, value):
 
 def set16(n_of, at, value):
     def apply(b):
-        put16(b, page(b, n_of(b)) + at, value)
+        put16(b, page_at(n_of(b)) + at, value)
     return apply
 
 
@@ -142,7 +143,7 @@ def swap_offsets(b):
 
 def add_row_count(b):
     n = first_data(b)
-    put16(b, page(b, n) + ROW_COUNT, rows(b, n) + 1)
+    put16(b, page_at(n) + ROW_COUNT, rows(b, n) + 1)
 
 
 def cut_memo_chain(b):
@@ -192,6 +193,8 @@ FAULTS = {
     "table-variable-count-0": set16(table_def, VARIABLE_COLUMNS, 0),
     "table-variable-count-1": set16(table_def, VARIABLE_COLUMNS, 1),
     "table-variable-count-3": set16(table_def, VARIABLE_COLUMNS, 3),
+    "table-column-count-2": set16(table_def, COLUMNS, 2),
+    "table-column-count-4": set16(table_def, COLUMNS, 4),
     "table-max-columns-0": set16(table_def, MAX_COLUMNS, 0),
     "table-max-columns-2": set16(table_def, MAX_COLUMNS, 2),
     "table-column-number-repeated": set_descriptor(table_def, KELIME, NUMBER, 0),
@@ -232,7 +235,7 @@ def sparse_map(dictionary, out, bitmaps, distinct):
     put16(map_page, ROW_COUNT, 1)
     put16(map_page, ROW_COUNT + 2, PAGE - len(row))
     map_page[PAGE - len(row):] = row
-    struct.pack_into("<I", b, page(b, TABLE_DEF) + 55, (pages + len(bitmap_pages)) << 8)
+    struct.pack_into("<I", b, page_at(TABLE_DEF) + USED_MAP, (pages + len(bitmap_pages)) << 8)
     b += map_page
     with open(out, "wb") as f:
         f.write(b)
