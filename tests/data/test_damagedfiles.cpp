@@ -83,8 +83,8 @@ TEST_F(DamagedFilesTest, ADeletedRowIsPassedOverNotTakenForDamage) {
     constexpr int kFirstDataPage = 5 * 4096;
     ASSERT_EQ(bytes.mid(kFirstDataPage, 2), QByteArray("\x01\x01", 2));
     const int row = 10;
-    bytes[kFirstDataPage + 14 + 2 * row + 1] =
-        char(bytes[kFirstDataPage + 14 + 2 * row + 1] | 0x40);
+    const int offsetHighByte = kFirstDataPage + 14 + 2 * row + 1;  // its flags: 0x40 deleted
+    bytes[offsetHighByte] = char(bytes[offsetHighByte] | 0x40);
     bytes[4 * 4096 + 16] = char(bytes[4 * 4096 + 16] - 1);  // the table's row count
     writeFileBytes(path, bytes);
     dbdata.Open();
