@@ -223,11 +223,20 @@ TRowSpan rowSpan(const unsigned char* page, int pageSize, unsigned rowCountOffse
     return true;
 }
 
-// A Jet 3 row is cracked by libmdb, from its page buffer, once it lies sound on its page.
+// A Jet 3 row is cracked by libmdb, from its page buffer, once it lies sound on its page;
+// every value it finds must lie inside the row.
 bool crackJet3Row(MdbTableDef* table, const unsigned char* page, int pageSize, unsigned row) {
     const unsigned rowCountOffset = table->entry->mdb->fmt->row_count_offset;
-    if (rowSpan(page, pageSize, rowCountOffset, row).deleted()) return false;
+    const TRowSpan span = rowSpan(page, pageSize, rowCountOffset, row);
+    if (span.deleted()) return false;
     if (!mdb_read_row(table, row)) damaged();
+    for (unsigned i = 0; i < table->num_cols; ++i) {
+        const auto* col = static_cast<const MdbColumn*>(g_ptr_array_index(table->columns, i));
+        if (col->col_type == MDB_BOOL || col->cur_value_len == 0) continue;
+        if (col->cur_value_start < int(span.start) || col->cur_value_len < 0 ||
+            col->cur_value_start + col->cur_value_len > int(span.end))
+            damaged();
+    }
     return true;
 }
 
