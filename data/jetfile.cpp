@@ -223,12 +223,39 @@ TRowSpan rowSpan(const unsigned char* page, int pageSize, unsigned rowCountOffse
     return true;
 }
 
-// A Jet 3 row is cracked by libmdb, from its page buffer, once it lies sound on its page;
-// every value it finds must lie inside the row.
-bool crackJet3Row(MdbTableDef* table, const unsigned char* page, int pageSize, unsigned row) {
+// A Jet 3 row is cracked by libmdb, from its page buffer, once it lies sound on its page and
+// its counts agree with the definition (one byte each: the column count first, the
+// variable-column count just before the null mask); every value it finds must lie inside
+// the row.
+bool crackJet3Row(MdbTableDef* table, const TRowShape& shape, const unsigned char* page,
+                  int pageSize, unsigned row) {
     const unsigned rowCountOffset = table->entry->mdb->fmt->row_count_offset;
     const TRowSpan span = rowSpan(page, pageSize, rowCountOffset, row);
     if (span.deleted()) return false;
+    const quint32 length = span.end - span.start;
+    const quint32 columns = page[span.start];
+    const quint32 maskBytes = (columns + 7) / 8;
+    const bool hasVariables = table->num_var_cols > 0;
+    if (columns > shape.columnLimit || 1 + maskBytes + hasVariables > length) damaged();
+    if (hasVariables) {
+        const unsigned char* count = page + span.end - maskBytes - 1;
+        const quint32 variables = *count;
+        const bool whole = columns == table->num_cols && shape.complete;
+        if (variables > columns || (whole && variables != shape.variableColumns)) damaged();
+        // Offsets of one byte each, then the end of data; a row of 256 bytes or more has a
+        // jump table between them, which libmdb follows.
+        const quint32 trailer = maskBytes + 1 + variables + 1;
+        if (length < 256) {
+            if (1 + trailer > length) damaged();
+            quint32 previous = whole ? shape.fixedEnd - 1 : 1;  // its count takes one byte
+            for (quint32 i = 0; i <= variables; ++i) {
+                const quint32 offset = *(count - 1 - i);
+                if (offset < previous || (whole && i == 0 && offset != previous)) damaged();
+                previous = offset;
+            }
+            if (previous > length - trailer) damaged();
+        }
+    }
     if (!mdb_read_row(table, row)) damaged();
     for (unsigned i = 0; i < table->num_cols; ++i) {
         const auto* col = static_cast<const MdbColumn*>(g_ptr_array_index(table->columns, i));
@@ -244,7 +271,7 @@ bool crackJet3Row(MdbTableDef* table, const unsigned char* page, int pageSize, u
 [[gnu::always_inline]] inline bool crackRow(bool jet4, MdbTableDef* table, const TRowShape& shape,
                                             const unsigned char* page, int pageSize, unsigned row) {
     return jet4 ? crackJet4Row(table, shape, page, pageSize, row)
-                : crackJet3Row(table, page, pageSize, row);
+                : crackJet3Row(table, shape, page, pageSize, row);
 }
 
 // The length every column of a type has; 0 where it varies or is not known.
