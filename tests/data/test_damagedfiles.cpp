@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "base/error.h"
+#include "data/jetfile.h"
 #include "tests/data/storefixture.h"
 
 namespace {
@@ -108,6 +109,45 @@ TEST_F(DamagedFilesTest, SparseFilesWhoseMapNamesMorePagesThanTheyHoldFailToOpen
         EXPECT_GT(QFileInfo(file).size(), Q_INT64_C(2) << 30);
         EXPECT_EQ(readBack(file), TOutcome::FailedAtOpen);
         QFile::remove(file);
+    }
+}
+
+// Jet 3 rows, cracked by libmdb, must agree with the definition too: a real engine's file
+// with one count or offset of a row changed.
+TEST(DamagedJet3File, ARowWhoseCountsOrOffsetsDisagreeIsDamage) {
+    const QString fixture =
+        QStringLiteral(ZELTO_SHARED_DIR "/fixtures/access/mdbreader_V1997_no-password.mdb");
+    if (!QFileInfo::exists(fixture)) GTEST_SKIP() << "no fixture " << qPrintable(fixture);
+    const QByteArray good = fileBytes(fixture);
+    // Table1's rows are on page 31; row 1 ends where row 0 starts. Row offsets follow the
+    // row count at 8.
+    const int page = 31 * 2048;
+    const auto le16 = [&](int at) { return quint8(good[at]) | quint8(good[at + 1]) << 8; };
+    const int start = page + (le16(page + 12) & 0x1FFF);
+    const int end = page + (le16(page + 10) & 0x1FFF);
+    const int maskBytes = (quint8(good[start]) + 7) / 8;
+    const std::pair<const char*, int> fields[] = {
+        {"column count", start},
+        {"variable-column count", end - maskBytes - 1},
+        {"first variable offset", end - maskBytes - 2},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("jet3.mdb"));
+    const auto scan = [&] {
+        TJetFile file(path, QString());
+        file.openTable(QStringLiteral("Table1"));
+        int rows = 0;
+        file.scanText(0, [&](TJetFile::TRowLocation, QStringView) { ++rows; });
+        return rows;
+    };
+    writeFileBytes(path, good);
+    ASSERT_EQ(scan(), 2);
+    for (const auto& [field, at] : fields) {
+        SCOPED_TRACE(field);
+        QByteArray bytes = good;
+        bytes[at] = char(bytes[at] + 1);
+        writeFileBytes(path, bytes);
+        EXPECT_THROW(scan(), EZeltoError);
     }
 }
 
