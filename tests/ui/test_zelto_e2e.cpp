@@ -144,6 +144,13 @@ void TestZeltoEndToEnd::damagedDictionaryGivesTheMessage_data() {
     QByteArray scrambled = file;
     for (qsizetype i = 4096; i < scrambled.size(); i += 7) scrambled[i] = char(i * 31);
     QTest::newRow("pages scrambled") << scrambled;
+    // Rows whose structure disagrees with the table definition, which once showed blank or
+    // garbled entries.
+    for (const char* name : {"last-row-offset-zero", "table-variable-count-0"}) {
+        QFile damaged(QStringLiteral(ZELTO_SOURCE_DIR "/tests/data/damaged/%1.mdb").arg(name));
+        QVERIFY(damaged.open(QIODevice::ReadOnly));
+        QTest::newRow(name) << damaged.readAll();
+    }
 }
 
 void TestZeltoEndToEnd::damagedDictionaryGivesTheMessage() {
