@@ -4,6 +4,8 @@
 // and over the accessibility bus.
 #include <signal.h>
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,6 +42,10 @@ private slots:
     void cikisEndsTheProgram();
     void terminationSignalsEndCleanly_data();
     void terminationSignalsEndCleanly();
+    void aSignalEndsZeltoWhateverBoxIsUp_data();
+    void aSignalEndsZeltoWhateverBoxIsUp();
+    void aSignalDuringALongOpenEndsZelto_data();
+    void aSignalDuringALongOpenEndsZelto();
     void withoutATrayTheWindowMinimizesNormally();
 
 private:
@@ -54,6 +60,7 @@ private:
     // In front after a restore, which puts the focus into the search box.
     void expectShownInFront();
     void expectEndedCleanly();
+    static void expectEndedCleanly(QProcess& process);
 
     QTemporaryDir programDir_;
     TZeltoProcess zelto_;
@@ -128,10 +135,12 @@ void TestTrayEndToEnd::expectShownInFront() {
     QCOMPARE(zelto_.waitForState({{"focus", "search box"}})["focus"], "search box");
 }
 
-void TestTrayEndToEnd::expectEndedCleanly() {
-    QVERIFY(zelto_.process().waitForFinished(5000));
-    QCOMPARE(zelto_.process().exitStatus(), QProcess::NormalExit);
-    QCOMPARE(zelto_.process().exitCode(), 0);
+void TestTrayEndToEnd::expectEndedCleanly() { expectEndedCleanly(zelto_.process()); }
+
+void TestTrayEndToEnd::expectEndedCleanly(QProcess& process) {
+    QVERIFY(process.state() == QProcess::NotRunning || process.waitForFinished(10000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
     TOtherClient other;  // the key is free again
     QVERIFY(other.grabAllLockVariants());
 }
@@ -220,6 +229,82 @@ void TestTrayEndToEnd::terminationSignalsEndCleanly() {
     expectInTray();
     ::kill(pid_t(zelto_.pid()), signal);
     expectEndedCleanly();
+}
+
+void TestTrayEndToEnd::aSignalEndsZeltoWhateverBoxIsUp_data() {
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("startUpBox");
+    for (const auto& [name, signal] :
+         {std::pair("SIGTERM", SIGTERM), std::pair("SIGINT", SIGINT)}) {
+        QTest::addRow("%s, the start-up box", name) << signal << true;
+        QTest::addRow("%s, an error report", name) << signal << false;
+    }
+}
+
+void TestTrayEndToEnd::aSignalEndsZeltoWhateverBoxIsUp() {
+    QFETCH(int, signal);
+    QFETCH(bool, startUpBox);
+    QTemporaryDir withoutDictionary;
+    TZeltoProcess::installProgram(withoutDictionary.path());
+    zelto_.start(withoutDictionary.path());
+    QString box = zelto_.waitForWindow(true);
+    QVERIFY(!box.isEmpty());
+    if (!startUpBox) {
+        run("xdotool", {"windowactivate", "--sync", box});
+        run("xdotool", {"key", "Return"});
+        window_ = zelto_.waitForWindow(false);
+        QVERIFY(!window_.isEmpty());
+        QTRY_COMPARE(E2E::activeWindow(), window_);
+        run("xdotool", {"type", "k"});  // a search on the closed table: the error report
+        box = zelto_.waitForWindow(true);
+        QVERIFY(!box.isEmpty());
+    }
+    ::kill(pid_t(zelto_.pid()), signal);
+    // Ended from the box: the main window does not show up after it.
+    QElapsedTimer waited;
+    waited.start();
+    while (zelto_.process().state() != QProcess::NotRunning && waited.elapsed() < 10000) {
+        for (const QString& window : zelto_.windows())
+            QVERIFY2(!startUpBox || E2E::isDialog(window), "the window showed after the signal");
+        zelto_.process().waitForFinished(50);
+    }
+    expectEndedCleanly();
+}
+
+void TestTrayEndToEnd::aSignalDuringALongOpenEndsZelto_data() {
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+}
+
+void TestTrayEndToEnd::aSignalDuringALongOpenEndsZelto() {
+    QFETCH(int, signal);
+    // Every open of the dictionary file takes 2 s, as on a slow disk or network share.
+    QTemporaryDir traceDir;
+    const QString trace = traceDir.filePath("trace");
+    QProcess traced;
+    traced.start("strace",
+                 {"-o", trace, "-P", programDir_.path() + "/Zelto.Mdb", "-e", "trace=openat", "-e",
+                  "inject=openat:delay_exit=2000000", programDir_.path() + "/zelto"});
+    QVERIFY(traced.waitForStarted());
+    const auto opening = [&trace] {
+        QFile log(trace);
+        return log.open(QIODevice::ReadOnly) && log.readAll().contains("Zelto.Mdb");
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(opening(), 20000);
+    const QString pid = run("pgrep", {"-P", QString::number(traced.processId())});
+    QVERIFY(!pid.isEmpty());
+    ::kill(pid_t(pid.toLongLong()), signal);
+    // The open goes on to its end; then Zelto ends without showing its window.
+    QElapsedTimer waited;
+    waited.start();
+    while (traced.state() != QProcess::NotRunning && waited.elapsed() < 20000) {
+        for (const QString& window : run("xdotool", {"search", "--onlyvisible", "--pid", pid})
+                                         .split('\n', Qt::SkipEmptyParts))
+            QVERIFY2(E2E::wmState(window).isEmpty(), "a window showed after the signal");
+        traced.waitForFinished(50);
+    }
+    expectEndedCleanly(traced);  // strace ends as the program it ran
 }
 
 void TestTrayEndToEnd::withoutATrayTheWindowMinimizesNormally() {
