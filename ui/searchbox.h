@@ -36,6 +36,9 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void openEditor();
@@ -44,4 +47,8 @@ private:
 
     QString stored_;
     bool editing_ = false;
+    // The click that opens the editor keeps its text all selected: it places no caret and
+    // drags no selection.
+    bool openedByClick_ = false;
+    bool openingClickHeld_ = false;
 };

@@ -48,6 +48,7 @@ private slots:
     void textWithoutMatchKeepsEntry();
     void storedTextSurvivesPagesTypedTextDoesNot();
     void enterTabEscapeAndLengthLimit();
+    void clickOpensTheEditorAllSelected();
     void listFollowsCursorAndMovesIt();
     void listIncrementalSearch_data();
     void listIncrementalSearch();
@@ -272,6 +273,32 @@ void TestFrmZelto::enterTabEscapeAndLengthLimit() {
     QTest::keyClick(frm_->EdtSearch, Qt::Key_Escape);
     QCOMPARE(frm_->EdtSearch->text(), "kitap");
     QCOMPARE(frm_->EdtSearch->CurrentText(), "kitap");
+}
+
+void TestFrmZelto::clickOpensTheEditorAllSelected() {
+    TdxBarEdit* box = frm_->EdtSearch;
+    type("kel");
+    QTest::keyClick(box, Qt::Key_Return);
+    QVERIFY(QApplication::focusWidget() != box);
+    const QPoint end(box->width() - 4, box->height() / 2), start(2, box->height() / 2);
+
+    // Opened by a click: all selected, however the pointer moves before it is let go.
+    QTest::mousePress(box, Qt::LeftButton, {}, end);
+    QTest::mouseMove(box, start);
+    QTest::mouseRelease(box, Qt::LeftButton, {}, start);
+    QCOMPARE(QApplication::focusWidget(), box);
+    QVERIFY(box->Editing());
+    QCOMPARE(box->selectedText(), "kel");
+    type("ka");
+    QCOMPARE(box->text(), "ka");
+    QCOMPARE(row(), int(kalem));
+
+    // A second click inside the open editor places the caret as usual.
+    QTest::mouseClick(box, Qt::LeftButton, {}, start);
+    QCOMPARE(box->selectedText(), "");
+    QCOMPARE(box->cursorPosition(), 0);
+    type("k");
+    QCOMPARE(box->text(), "kka");
 }
 
 void TestFrmZelto::listFollowsCursorAndMovesIt() {

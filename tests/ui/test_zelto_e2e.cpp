@@ -4,6 +4,7 @@
 // read back through "Kopyala" and the clipboard. Nothing inside Zelto helps the test.
 #include <QDir>
 #include <QFile>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,6 +25,7 @@ private slots:
 
     void findsDictionaryBesideItFromAnotherDirectory();
     void missingDictionaryThenErrorReportThenRefresh();
+    void clickIntoTheSearchBoxSelectsItsText();
     void damagedDictionaryGivesTheMessage_data();
     void damagedDictionaryGivesTheMessage();
     void databasePasswordFromSettings_data();
@@ -131,6 +133,29 @@ void TestZeltoEndToEnd::missingDictionaryThenErrorReportThenRefresh() {
     expectNoDialogFor(1000);
     QCOMPARE(copiedEntry(window), "abdest\nnamaz öncesi yıkanma");
     QCOMPARE(zelto_.process().state(), QProcess::Running);
+}
+
+void TestZeltoEndToEnd::clickIntoTheSearchBoxSelectsItsText() {
+    QTemporaryDir programDir;
+    installProgram(programDir.path());
+    QFile::copy(fixtureDir_.filePath("Zelto.Mdb"), programDir.filePath("Zelto.Mdb"));
+    start(programDir.path());
+    const QString window = waitForWindow(false);
+    QVERIFY(!window.isEmpty());
+    QCOMPARE(zelto_.waitForState({{"focus", "search box"}})["focus"], "search box");
+    run("xdotool", {"type", "--delay", "50", "kel"});
+    run("xdotool", {"key", "Return"});
+    QCOMPARE(zelto_.waitForState({{"headword", "kel"}})["headword"], "kel");
+    QVERIFY(zelto_.state()["focus"] != "search box");
+
+    clickAt(window, points_.searchBox);
+    const QJsonObject opened{{"focus", "search box"}, {"box", "kel"}, {"selected", "kel"}};
+    QJsonObject now = zelto_.waitForState(opened);
+    for (const QString& field : opened.keys()) QCOMPARE(now[field], opened[field]);
+    run("xdotool", {"type", "--delay", "50", "ka"});
+    const QJsonObject replaced{{"box", "ka"}, {"headword", "kalem"}};
+    now = zelto_.waitForState(replaced);
+    for (const QString& field : replaced.keys()) QCOMPARE(now[field], replaced[field]);
 }
 
 void TestZeltoEndToEnd::damagedDictionaryGivesTheMessage_data() {
