@@ -576,6 +576,8 @@ QString TFrmZelto::GetForeignFocus() {
 void TFrmZelto::LookupForeignText() {
     EdtSearch->setStoredText(lowerAsciiLetters(GetForeignFocus()));
     EdtSearchKeyUp(nullptr, 0, {});
+    // The result shows only on the dictionary page.
+    cxPageControl1->setActivePageIndex(0);
     bringToFront();
     FocusSearchBox();
     AppEvents->Restore();

@@ -53,7 +53,8 @@ public:
     static constexpr auto kHotkeyTaken = "Alt-Shift-F9 Tuş Kombinasyonu uygulanamıyor";
     static constexpr int kLookupHotkey = 1;
 
-    // Opens the search box's editor with its stored text, all selected, and focuses it.
+    // Opens the search box's editor with its stored text, all selected, and focuses it; while
+    // the box does not show (the about page), nothing changes.
     void FocusSearchBox();
 
     // Components, in the order of the window's design.

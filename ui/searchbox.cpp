@@ -31,6 +31,8 @@ void TdxBarEdit::setStoredText(const QString& text) {
 }
 
 void TdxBarEdit::FocusEditor() {
+    // A hidden box (the about page showing) must not take the keys meant for what shows.
+    if (!isVisibleTo(window())) return;
     if (hasFocus()) {
         if (!editing_) openEditor();
         selectAll();

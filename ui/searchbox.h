@@ -21,7 +21,7 @@ public:
     void setStoredText(const QString& text);
     bool Editing() const { return editing_; }
     // Opens the editor with the stored text, all selected, and gives it the focus; an open
-    // editor keeps its text, which becomes selected.
+    // editor keeps its text, which becomes selected. A box that does not show stays as it is.
     void FocusEditor();
 
 signals:

@@ -53,6 +53,7 @@ private slots:
     void listIncrementalSearch_data();
     void listIncrementalSearch();
     void formActivateFocusRule();
+    void hiddenSearchBoxNeverTakesTheFocus();
     void ctrlTabSwitchesPages();
     void kopyalaCopiesEntry();
     void toolbarMenuAndCustomize();
@@ -388,6 +389,28 @@ void TestFrmZelto::formActivateFocusRule() {
     customize->close();
     QVERIFY(activateUntilFocused(frm_));
     QTRY_COMPARE(QApplication::focusWidget(), frm_->EdtSearch);
+}
+
+void TestFrmZelto::hiddenSearchBoxNeverTakesTheFocus() {
+    frm_->dxBarManager1->ShowCustomizeDialog();
+    QWidget* customize = frm_->dxBarManager1->CustomizeDialog();
+    QTRY_COMPARE(QGuiApplication::focusWindow(), customize->windowHandle());
+    QVERIFY(activateUntilFocused(frm_));
+    click(frm_->BtnAbout);
+    QWidget* focused = QApplication::focusWidget();
+    QVERIFY(focused && focused->isVisible());
+
+    // Neither a return from Customize nor a restore puts it into the hidden box.
+    QVERIFY(activateUntilFocused(customize));
+    QVERIFY(activateUntilFocused(frm_));
+    frm_->AppEventsRestore(nullptr);
+    QTest::qWait(100);
+    QCOMPARE(QApplication::focusWidget(), focused);
+    QVERIFY(!frm_->EdtSearch->Editing());
+    // So the first Enter presses "Tamam".
+    QTest::keyClick(focused, Qt::Key_Return);
+    QCOMPARE(frm_->cxPageControl1->ActivePageIndex(), 0);
+    customize->close();
 }
 
 void TestFrmZelto::ctrlTabSwitchesPages() {
