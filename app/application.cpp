@@ -7,8 +7,9 @@
 #include "termination.h"
 
 TZeltoApplication::TZeltoApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // Also the title of every box. No display name: X11 windows would append it to their
+    // own titles ("Customize — Zelto").
     setApplicationName("Zelto");
-    setApplicationDisplayName("Zelto");
     // Lets Wayland desktops match the window to the installed desktop entry.
     setDesktopFileName("io.github.zelto.Zelto");
     setWindowIcon(QIcon(":/zelto/zelto.png"));

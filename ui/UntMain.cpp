@@ -137,8 +137,7 @@ void TFrmZelto::createTray() {
     k1 = entry("k1", "Çıkış");
     N1 = TrayPop->addSeparator();
     N1->setObjectName("N1");
-    Yazar1 = entry("Yazar1", "Zelto geliştiricileri");
-    Yazar1->setEnabled(false);  // the author line, for reading only
+    Yazar1 = entry("Yazar1", "Zelto geliştiricileri");  // the author line: no action
     TrayPop->setDefaultAction(Gster1);
     connect(Gster1, &QAction::triggered, this, Reported([this] { Gster1Click(Gster1); }));
     connect(Gizle1, &QAction::triggered, this, Reported([this] { Gizle1Click(Gizle1); }));

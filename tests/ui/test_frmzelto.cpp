@@ -463,19 +463,23 @@ void TestFrmZelto::toolbarMenuAndCustomize() {
     QVERIFY(customize && customize->isVisible());
     QCOMPARE(customize->windowTitle(), "Customize");
     QVERIFY(!customize->isModal());
+    // The buttons only: the toolbars cannot be closed, and the search box always shows.
     auto* tree = customize->findChild<QTreeWidget*>();
-    QCOMPARE(tree->topLevelItemCount(), 2);
-    QTreeWidgetItem* navigation = tree->topLevelItem(1);
+    QCOMPARE(tree->topLevelItemCount(), 1);
+    QTreeWidgetItem* navigation = tree->topLevelItem(0);
     QCOMPARE(navigation->text(0), "Navigasyon Araç Çubuğu");
-    QCOMPARE(navigation->childCount(), 6);
-    QTreeWidgetItem* about = navigation->child(5);
-    QCOMPARE(about->text(0), "Hakkında");
-    about->setCheckState(0, Qt::Unchecked);
+    QVERIFY(!(navigation->flags() & Qt::ItemIsUserCheckable));
+    QStringList buttons;
+    for (int i = 0; i < navigation->childCount(); ++i) buttons << navigation->child(i)->text(0);
+    QCOMPARE(buttons, QStringList({"İlk", "Önceki", "Sonraki", "Son", "Güncelle", "Hakkında"}));
+    for (int i = 0; i < navigation->childCount(); ++i)
+        navigation->child(i)->setCheckState(0, Qt::Unchecked);
     QVERIFY(!frm_->BtnAbout->isVisible());
-    about->setCheckState(0, Qt::Checked);
+    QVERIFY(!frm_->BtnFirst->isVisible());
+    QVERIFY(frm_->SearchBar->isVisible() && frm_->NavigationBar->isVisible());
+    QVERIFY(frm_->EdtSearch->isVisible());
+    navigation->child(5)->setCheckState(0, Qt::Checked);
     QVERIFY(frm_->BtnAbout->isVisible());
-    tree->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
-    QVERIFY(frm_->SearchBar->isHidden());
     customize->close();
 }
 
@@ -556,7 +560,11 @@ void TestFrmZelto::trayIconAndMenu() {
     QCOMPARE(frm_->TrayPop->actions(),
              QList<QAction*>({frm_->Gster1, frm_->Gizle1, frm_->k1, frm_->N1, frm_->Yazar1}));
     QCOMPARE(frm_->TrayPop->defaultAction(), frm_->Gster1);  // drawn bold, the double click's
-    QVERIFY(!frm_->Yazar1->isEnabled());
+    // The author line is an ordinary entry, not greyed, that does nothing.
+    QVERIFY(frm_->Yazar1->isEnabled());
+    frm_->Yazar1->trigger();
+    QTest::qWait(100);
+    QVERIFY(frm_->isVisible() && !frm_->isMinimized());
 }
 
 void TestFrmZelto::closeWithoutATrayMinimizes() {

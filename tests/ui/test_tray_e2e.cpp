@@ -22,6 +22,7 @@ namespace {
 const QStringList kGoster{"Down", "Return"};
 const QStringList kGizle{"Down", "Down", "Return"};
 const QStringList kCikis{"Down", "Down", "Down", "Return"};
+const QStringList kAuthorLine{"Down", "Down", "Down", "Down", "Return"};
 
 bool trayRuns() { return !run("xdotool", {"search", "--class", "trayer"}).isEmpty(); }
 
@@ -40,6 +41,7 @@ private slots:
     void singleClickChangesNothing();
     void gosterBringsAShownWindowToFront();
     void cikisEndsTheProgram();
+    void theAuthorLineDoesNothing();
     void terminationSignalsEndCleanly_data();
     void terminationSignalsEndCleanly();
     void aSignalEndsZeltoWhateverBoxIsUp_data();
@@ -214,6 +216,17 @@ void TestTrayEndToEnd::cikisEndsTheProgram() {
     chooseFromMenu(kCikis);
     expectEndedCleanly();
     QVERIFY(run("xdotool", {"search", "--name", "^Zelto$"}).isEmpty());  // the icon too
+}
+
+void TestTrayEndToEnd::theAuthorLineDoesNothing() {
+    startZelto();
+    run("wmctrl", {"-i", "-c", window_});
+    expectInTray();
+    // Reached by the keyboard as any entry is (a greyed one would be passed over, and the
+    // keys would wrap round to "Göster...").
+    chooseFromMenu(kAuthorLine);
+    QTest::qWait(500);
+    expectInTray();
 }
 
 void TestTrayEndToEnd::terminationSignalsEndCleanly_data() {

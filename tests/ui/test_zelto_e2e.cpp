@@ -26,6 +26,7 @@ private slots:
     void findsDictionaryBesideItFromAnotherDirectory();
     void missingDictionaryThenErrorReportThenRefresh();
     void clickIntoTheSearchBoxSelectsItsText();
+    void customizeFromTheToolbarMenu();
     void damagedDictionaryGivesTheMessage_data();
     void damagedDictionaryGivesTheMessage();
     void databasePasswordFromSettings_data();
@@ -156,6 +157,31 @@ void TestZeltoEndToEnd::clickIntoTheSearchBoxSelectsItsText() {
     const QJsonObject replaced{{"box", "ka"}, {"headword", "kalem"}};
     now = zelto_.waitForState(replaced);
     for (const QString& field : replaced.keys()) QCOMPARE(now[field], replaced[field]);
+}
+
+void TestZeltoEndToEnd::customizeFromTheToolbarMenu() {
+    QTemporaryDir programDir;
+    installProgram(programDir.path());
+    QFile::copy(fixtureDir_.filePath("Zelto.Mdb"), programDir.filePath("Zelto.Mdb"));
+    start(programDir.path());
+    const QString window = waitForWindow(false);
+    QVERIFY(!window.isEmpty());
+    QTRY_COMPARE(E2E::activeWindow(), window);
+    const auto customize = [this] {
+        return run("xdotool", {"search", "--all", "--onlyvisible", "--pid",
+                               QString::number(zelto_.pid()), "--name", "Customize"});
+    };
+    for (int attempt = 0; attempt < 3 && customize().isEmpty(); ++attempt) {
+        clickAt(window, points_.refresh, 3);
+        QTest::qWait(300);
+        run("xdotool", {"key", "Down", "Return"});
+        for (int i = 0; i < 40 && customize().isEmpty(); ++i) QTest::qWait(50);
+    }
+    const QString dialog = customize();
+    QVERIFY(!dialog.isEmpty());
+    // The window manager shows the title as it is, without the program's name added.
+    QCOMPARE(run("xdotool", {"getwindowname", dialog}), "Customize");
+    QVERIFY(xprop(dialog, "_NET_WM_NAME").endsWith("= \"Customize\""));
 }
 
 void TestZeltoEndToEnd::damagedDictionaryGivesTheMessage_data() {
