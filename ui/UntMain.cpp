@@ -441,8 +441,22 @@ void TFrmZelto::bindEvents() {
 
 void TFrmZelto::placeAtScreenCentre() {
     resize(544, 320);
+    // The frame is centred, title bar and borders included. Their size is known only once
+    // the window manager has framed the window: the first expose places it again.
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QSize outer = size().grownBy(frame);
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    move(screen.center() - rect().center());
+    move(screen.topLeft() +
+         QPoint((screen.width() - outer.width()) / 2, (screen.height() - outer.height()) / 2));
+}
+
+bool TFrmZelto::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == windowHandle() && event->type() == QEvent::Expose &&
+        windowHandle()->isExposed()) {
+        watched->removeEventFilter(this);
+        placeAtScreenCentre();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TFrmZelto::focusChanged(QWidget*, QWidget* now) {
@@ -542,6 +556,7 @@ void TFrmZelto::showEvent(QShowEvent* event) {
     // the tray is a restore.
     if (!shown_) {
         shown_ = true;
+        windowHandle()->installEventFilter(this);
         FormShow(this);
     }
 }

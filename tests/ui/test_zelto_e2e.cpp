@@ -70,6 +70,26 @@ void TestZeltoEndToEnd::findsDictionaryBesideItFromAnotherDirectory() {
     QCOMPARE(copiedEntry(window), "abdest\nnamaz öncesi yıkanma");
 
     QVERIFY(run("xdotool", {"getwindowgeometry", window}).contains("Geometry: 544x320"));
+    // Centred on the work area, frame included: left, right, top, bottom frame widths.
+    const auto numbers = [](const QString& text) {
+        QList<int> found;
+        for (const QString& part : text.section('=', 1).split(',')) found << part.trimmed().toInt();
+        return found;
+    };
+    QList<int> frame, area = numbers(run("xprop", {"-root", "_NET_WORKAREA"}));
+    QTRY_COMPARE((frame = numbers(xprop(window, "_NET_FRAME_EXTENTS"))).size(), 4);
+    QVERIFY(area.size() >= 4);
+    const auto client = [&window](const QString& field) {
+        return run("xwininfo", {"-id", window}).section(field + ":", 1).section('\n', 0, 0).toInt();
+    };
+    const auto centred = [&] {
+        const int x = client("Absolute upper-left X") - frame[0];
+        const int y = client("Absolute upper-left Y") - frame[2];
+        const int width = 544 + frame[0] + frame[1], height = 320 + frame[2] + frame[3];
+        return qAbs(2 * x + width - (2 * area[0] + area[2])) <= 2 &&
+               qAbs(2 * y + height - (2 * area[1] + area[3])) <= 2;
+    };
+    QTRY_VERIFY2(centred(), qPrintable(run("xwininfo", {"-id", window})));
     // No maximize button, and a title bar double-click does not maximize either.
     const QStringList motif = xprop(window, "_MOTIF_WM_HINTS").section('=', 1).split(',');
     QCOMPARE(motif.size(), 5);
