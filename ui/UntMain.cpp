@@ -63,11 +63,15 @@ QFont pixelFont(const QString& family, int pixels) {
     return font;
 }
 
-void setBackground(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
+// A fixed background always comes with its text colour: on a desktop palette's own text
+// colour (light on a dark desktop) it could not be read.
+void setColours(QWidget* widget, QPalette::ColorRole background, const QColor& colour,
+                const QColor& text) {
     QPalette colours = widget->palette();
-    colours.setColor(role, colour);
+    colours.setColor(background, colour);
+    colours.setColor(background == QPalette::Window ? QPalette::WindowText : QPalette::Text, text);
     widget->setPalette(colours);
-    widget->setAutoFillBackground(role == QPalette::Window);
+    widget->setAutoFillBackground(background == QPalette::Window);
 }
 
 QAction* largeButton(QObject* owner, const QString& name, const QString& caption,
@@ -347,7 +351,7 @@ void TFrmZelto::createAboutPage() {
     cxTabSheet2 = new QWidget;
     cxTabSheet2->setObjectName("cxTabSheet2");
     cxTabSheet2->setWindowTitle("Program Hakkında");
-    setBackground(cxTabSheet2, QPalette::Window, pageColour);
+    setColours(cxTabSheet2, QPalette::Window, pageColour, Qt::black);
     cxPageControl1->addWidget(cxTabSheet2);
     auto* layout = new QVBoxLayout(cxTabSheet2);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -375,7 +379,7 @@ void TFrmZelto::createAboutPage() {
     Memo1->setFrameShape(QFrame::NoFrame);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setTabChangesFocus(true);
-    setBackground(Memo1, QPalette::Base, ColorFromBgr(kMapleCream));
+    setColours(Memo1, QPalette::Base, ColorFromBgr(kMapleCream), Qt::black);
     Memo1->setPlainText(AboutLines().join('\n'));
 
     Panel3 = new QFrame(cxTabSheet2);
@@ -394,7 +398,7 @@ void TFrmZelto::createAboutPage() {
     link.setUnderline(true);
     cxHyperLinkEdit1->setFont(link);
     cxHyperLinkEdit1->setFixedSize(121, 17);
-    setBackground(cxHyperLinkEdit1, QPalette::Base, pageColour);
+    setColours(cxHyperLinkEdit1, QPalette::Base, pageColour, TcxHyperLinkEdit::kLinkColour);
     BtnOK = new QPushButton(QIcon(":/zelto/tamam.png"), "Tamam", Panel3);
     BtnOK->setObjectName("BtnOK");
     BtnOK->setFixedSize(89, 28);

@@ -9,10 +9,13 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <algorithm>
+#include <cmath>
 
 #include "UntMain.h"
 #include "barmanager.h"
@@ -23,10 +26,24 @@
 #include "keyboardpanel.h"
 #include "pagecontrol.h"
 #include "searchbox.h"
+#include "styles.h"
 #include "table.h"
 #include "trayicon.h"
 
 namespace {
+
+// WCAG 2 contrast ratio of two colours, 1 to 21.
+double contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& colour) {
+        const auto linear = [](double c) {
+            return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
+               0.0722 * linear(colour.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 
 // Rows of fixtures/small.tsv in file order.
 enum Row { abdest, acaba, kitap, kalem, kelebek, kedi, kel, kelime, istanbul, zaman };
@@ -58,6 +75,8 @@ private slots:
     void kopyalaCopiesEntry();
     void toolbarMenuAndCustomize();
     void keyboardStatePanel();
+    void fixedBackgroundsKeepTheirText();
+    void keyboardStateCaptionsReadable();
     void mailLinkTarget_data();
     void mailLinkTarget();
     void emptyDictionary();
@@ -512,6 +531,61 @@ void TestFrmZelto::keyboardStatePanel() {
     QVERIFY(!isOn(caption("SCRL")));
 }
 
+void TestFrmZelto::fixedBackgroundsKeepTheirText() {
+    // Wherever a background is fixed (set on the widget or inherited from its page), the text
+    // colour is fixed with it and readable on it, whatever the desktop's palette.
+    const auto fixed = [](const QPalette& colours, QPalette::ColorRole role) {
+        return colours.resolveMask() & (QPalette::ResolveMask(1) << role);
+    };
+    const QList<std::pair<QPalette::ColorRole, QPalette::ColorRole>> pairs{
+        {QPalette::Window, QPalette::WindowText}, {QPalette::Base, QPalette::Text}};
+    QList<QWidget*> widgets = frm_->findChildren<QWidget*>();
+    widgets << frm_;
+    int fixedPairs = 0;
+    for (const QWidget* widget : widgets) {
+        for (const auto& [background, text] : pairs) {
+            const QPalette colours = widget->palette();
+            if (!fixed(colours, background)) continue;
+            const QString name = widget->objectName() + " " + widget->metaObject()->className();
+            QVERIFY2(fixed(colours, text), qPrintable(name));
+            QVERIFY2(contrast(colours.color(background), colours.color(text)) >= 4.5,
+                     qPrintable(name));
+            ++fixedPairs;
+        }
+    }
+    QVERIFY(fixedPairs > 0);
+    // Run under a dark desktop palette too (test_frmzelto_DarkPalette): it must have taken.
+    if (qEnvironmentVariable("GTK_THEME").endsWith(":dark"))
+        QVERIFY(QApplication::palette().color(QPalette::Window).lightness() < 128);
+    // The about page's link in both its colours; the list's rows as its delegate paints them.
+    const QColor page = frm_->cxTabSheet2->palette().color(QPalette::Window);
+    for (const QColor& link : {TcxHyperLinkEdit::kLinkColour, TcxHyperLinkEdit::kHotColour})
+        QVERIFY(contrast(page, link) >= 4.5);
+    const auto* maple = frm_->GridTableViewStyleSheetMaple;
+    for (const TcxStyle* look :
+         {maple->Content, maple->ContentEven, maple->ContentOdd, maple->Selection, maple->Inactive})
+        QVERIFY2(contrast(look->Color, look->TextColor) >= 4.5, qPrintable(look->objectName()));
+}
+
+void TestFrmZelto::keyboardStateCaptionsReadable() {
+    // On the status bar's own colour: a key that is on as body text, one that is off dimmed
+    // but still legible.
+    const QColor bar = frm_->dxStatusBar1->palette().color(QPalette::Window);
+    const QColor on = frm_->dxStatusBar1->palette().color(QPalette::WindowText);
+    QVERIFY(contrast(bar, on) >= 4.5);
+    const QList<QLabel*> captions = frm_->KeyboardStatePanel->findChildren<QLabel*>();
+    QCOMPARE(captions.size(), 4);
+    for (const QLabel* caption : captions) {
+        const QColor text = caption->palette().color(QPalette::WindowText);
+        QVERIFY2(text == on || (contrast(bar, text) >= 3 && contrast(on, text) >= 1.5),
+                 qPrintable(caption->text()));
+    }
+    QTest::keyClick(frm_->cxGrid1, Qt::Key_Insert);  // OVR on
+    QCOMPARE(captions.last()->palette().color(QPalette::WindowText), on);
+    QTest::keyClick(frm_->cxGrid1, Qt::Key_Insert);
+    QVERIFY(captions.last()->palette().color(QPalette::WindowText) != on);
+}
+
 void TestFrmZelto::mailLinkTarget_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("target");
@@ -579,10 +653,11 @@ void TestFrmZelto::closeWithoutATrayMinimizes() {
 
 void TestFrmZelto::screenshots() {
     type("kel");
-    const QString dir = Fixture::ScreenshotDir();
-    QVERIFY(frm_->grab().save(dir + "/page0-dictionary.png"));
+    const bool dark = QApplication::palette().color(QPalette::Window).lightness() < 128;
+    const QString dir = Fixture::ScreenshotDir(), palette = dark ? "-dark" : "";
+    QVERIFY(frm_->grab().save(dir + "/page0-dictionary" + palette + ".png"));
     click(frm_->BtnAbout);
-    QVERIFY(frm_->grab().save(dir + "/page1-about.png"));
+    QVERIFY(frm_->grab().save(dir + "/page1-about" + palette + ".png"));
 }
 
 QTEST_MAIN(TestFrmZelto)
