@@ -74,9 +74,12 @@ void setColours(QWidget* widget, QPalette::ColorRole background, const QColor& c
     widget->setAutoFillBackground(background == QPalette::Window);
 }
 
+// A picture of resources/svg, drawn at whatever scale the screen has.
+QIcon glyph(const QString& name) { return QIcon(":/zelto/" + name + ".svg"); }
+
 QAction* largeButton(QObject* owner, const QString& name, const QString& caption,
-                     const QString& glyph) {
-    auto* button = new QAction(QIcon(":/zelto/" + glyph + ".png"), caption, owner);
+                     const QString& picture) {
+    auto* button = new QAction(glyph(picture), caption, owner);
     button->setObjectName(name);
     button->setToolTip(caption);
     return button;
@@ -94,7 +97,7 @@ QString lowerAsciiLetters(QString text) {
 TFrmZelto::TFrmZelto(const QString& dictionaryDir) : dictionaryDir_(dictionaryDir) {
     setObjectName("FrmZelto");
     setWindowTitle("Zelto");
-    setWindowIcon(QIcon(":/zelto/zelto.png"));
+    setWindowIcon(glyph("zelto"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
@@ -147,8 +150,7 @@ void TFrmZelto::createTray() {
     connect(Gizle1, &QAction::triggered, this, Reported([this] { Gizle1Click(Gizle1); }));
     connect(k1, &QAction::triggered, this, Reported([this] { k1Click(k1); }));
 
-    RxTrayIcon1 =
-        new TRxTrayIcon(this, "RxTrayIcon1", QIcon(":/zelto/zelto.png"), "Zelto", TrayPop);
+    RxTrayIcon1 = new TRxTrayIcon(this, "RxTrayIcon1", glyph("zelto"), "Zelto", TrayPop);
     connect(RxTrayIcon1, &TRxTrayIcon::DblClick, this,
             Reported([this] { RxTrayIcon1DblClick(RxTrayIcon1); }));
     RxTrayIcon1->show();
@@ -257,7 +259,7 @@ void TFrmZelto::createToolbars() {
     dxBarDockControl1->setFixedHeight(40);
 
     dxBarStatic1 = new TdxBarStatic(this, "dxBarStatic1");
-    dxBarStatic1->setIcon(QIcon(":/zelto/ara.png"));
+    dxBarStatic1->setIcon(glyph("ara"));
     dxBarStatic1->setText("Ara");
     dxBarStatic1->setToolTip("Ara");
     EdtSearch = new TdxBarEdit(nullptr, "EdtSearch");
@@ -364,7 +366,7 @@ void TFrmZelto::createAboutPage() {
     top->setContentsMargins(0, 0, 0, 0);
     Image1 = new QLabel(Panel2);
     Image1->setObjectName("Image1");
-    Image1->setPixmap(QPixmap(":/zelto/zelto.png"));
+    Image1->setPixmap(glyph("zelto").pixmap(QSize(32, 32), devicePixelRatioF()));
     Image1->setAlignment(Qt::AlignCenter);
     Image1->setFixedSize(32, 41);
     cxLabel1 = new QLabel("Zelto", Panel2);
@@ -399,7 +401,7 @@ void TFrmZelto::createAboutPage() {
     cxHyperLinkEdit1->setFont(link);
     cxHyperLinkEdit1->setFixedSize(121, 17);
     setColours(cxHyperLinkEdit1, QPalette::Base, pageColour, TcxHyperLinkEdit::kLinkColour);
-    BtnOK = new QPushButton(QIcon(":/zelto/tamam.png"), "Tamam", Panel3);
+    BtnOK = new QPushButton(glyph("tamam"), "Tamam", Panel3);
     BtnOK->setObjectName("BtnOK");
     BtnOK->setFixedSize(89, 28);
     BtnOK->setDefault(true);

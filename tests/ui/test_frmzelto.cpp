@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <algorithm>
 #include <cmath>
@@ -77,6 +78,7 @@ private slots:
     void keyboardStatePanel();
     void fixedBackgroundsKeepTheirText();
     void keyboardStateCaptionsReadable();
+    void glyphsStaySharpAtEveryScale();
     void mailLinkTarget_data();
     void mailLinkTarget();
     void emptyDictionary();
@@ -586,6 +588,38 @@ void TestFrmZelto::keyboardStateCaptionsReadable() {
     QVERIFY(captions.last()->palette().color(QPalette::WindowText) != on);
 }
 
+void TestFrmZelto::glyphsStaySharpAtEveryScale() {
+    // Drawn for each scale at its own resolution, never a small picture enlarged.
+    QList<std::pair<QString, QIcon>> glyphs{{"Ara", frm_->dxBarStatic1->icon()},
+                                            {"Tamam", frm_->BtnOK->icon()},
+                                            {"window", frm_->windowIcon()},
+                                            {"tray", frm_->RxTrayIcon1->icon()}};
+    for (QAction* button : frm_->NavigationBar->actions())
+        if (!button->isSeparator()) glyphs.append({button->text(), button->icon()});
+    QCOMPARE(glyphs.size(), 10);
+    for (const auto& [name, icon] : glyphs) {
+        for (const qreal scale : {1.0, 1.5, 2.0}) {
+            const QPixmap picture = icon.pixmap(QSize(16, 16), scale);
+            const QString what = QString("%1 at %2x").arg(name).arg(scale);
+            QVERIFY2(picture.size() == QSize(16, 16) * scale, qPrintable(what));
+            QVERIFY2(picture.devicePixelRatio() == scale, qPrintable(what));
+            const QImage image = picture.toImage();
+            bool drawn = false;
+            for (int y = 0; y < image.height() && !drawn; ++y)
+                for (int x = 0; x < image.width() && !drawn; ++x)
+                    drawn = qAlpha(image.pixel(x, y)) > 0;
+            QVERIFY2(drawn, qPrintable(what));
+        }
+    }
+    // On this screen, at its scale, as the window shows them.
+    const qreal scale = frm_->devicePixelRatioF();
+    QCOMPARE(frm_->Image1->pixmap().size(), QSize(32, 32) * scale);
+    QWidget* item = frm_->NavigationBar->widgetForAction(frm_->BtnNext);
+    const auto* button = qobject_cast<QToolButton*>(item);
+    QVERIFY(button);
+    QCOMPARE(button->icon().pixmap(button->iconSize(), scale).size(), button->iconSize() * scale);
+}
+
 void TestFrmZelto::mailLinkTarget_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("target");
@@ -654,10 +688,13 @@ void TestFrmZelto::closeWithoutATrayMinimizes() {
 void TestFrmZelto::screenshots() {
     type("kel");
     const bool dark = QApplication::palette().color(QPalette::Window).lightness() < 128;
-    const QString dir = Fixture::ScreenshotDir(), palette = dark ? "-dark" : "";
-    QVERIFY(frm_->grab().save(dir + "/page0-dictionary" + palette + ".png"));
+    const qreal scale = frm_->devicePixelRatioF();
+    const QString dir = Fixture::ScreenshotDir();
+    const QString suffix =
+        QString(dark ? "-dark" : "") + (scale != 1 ? QString("-%1x").arg(scale) : QString());
+    QVERIFY(frm_->grab().save(dir + "/page0-dictionary" + suffix + ".png"));
     click(frm_->BtnAbout);
-    QVERIFY(frm_->grab().save(dir + "/page1-about" + palette + ".png"));
+    QVERIFY(frm_->grab().save(dir + "/page1-about" + suffix + ".png"));
 }
 
 QTEST_MAIN(TestFrmZelto)
