@@ -246,41 +246,47 @@ void TestTrayEndToEnd::terminationSignalsEndCleanly() {
 
 void TestTrayEndToEnd::aSignalEndsZeltoWhateverBoxIsUp_data() {
     QTest::addColumn<int>("signal");
-    QTest::addColumn<bool>("startUpBox");
-    for (const auto& [name, signal] :
-         {std::pair("SIGTERM", SIGTERM), std::pair("SIGINT", SIGINT)}) {
-        QTest::addRow("%s, the start-up box", name) << signal << true;
-        QTest::addRow("%s, an error report", name) << signal << false;
-    }
+    QTest::addColumn<QString>("box");
+    for (const auto& [name, signal] : {std::pair("SIGTERM", SIGTERM), std::pair("SIGINT", SIGINT)})
+        for (const char* box : {"start-up", "error report", "key taken"})
+            QTest::addRow("%s, %s box", name, box) << signal << QString(box);
 }
 
 void TestTrayEndToEnd::aSignalEndsZeltoWhateverBoxIsUp() {
     QFETCH(int, signal);
-    QFETCH(bool, startUpBox);
+    QFETCH(QString, box);
     QTemporaryDir withoutDictionary;
     TZeltoProcess::installProgram(withoutDictionary.path());
-    zelto_.start(withoutDictionary.path());
-    QString box = zelto_.waitForWindow(true);
-    QVERIFY(!box.isEmpty());
-    if (!startUpBox) {
-        run("xdotool", {"windowactivate", "--sync", box});
+    TZeltoProcess keyHolder;
+    if (box == "key taken") {
+        keyHolder.start(programDir_.path());
+        QVERIFY(!keyHolder.waitForWindow(false).isEmpty());
+        zelto_.start(programDir_.path());
+    } else {
+        zelto_.start(withoutDictionary.path());
+    }
+    QString shown = zelto_.waitForWindow(true);
+    QVERIFY(!shown.isEmpty());
+    if (box == "error report") {
+        run("xdotool", {"windowactivate", "--sync", shown});
         run("xdotool", {"key", "Return"});
         window_ = zelto_.waitForWindow(false);
         QVERIFY(!window_.isEmpty());
         QTRY_COMPARE(E2E::activeWindow(), window_);
         run("xdotool", {"type", "k"});  // a search on the closed table: the error report
-        box = zelto_.waitForWindow(true);
-        QVERIFY(!box.isEmpty());
+        shown = zelto_.waitForWindow(true);
+        QVERIFY(!shown.isEmpty());
     }
     ::kill(pid_t(zelto_.pid()), signal);
-    // Ended from the box: the main window does not show up after it.
+    // Ended from the box: the start-up's goes no further, the main window does not show.
     QElapsedTimer waited;
     waited.start();
     while (zelto_.process().state() != QProcess::NotRunning && waited.elapsed() < 10000) {
         for (const QString& window : zelto_.windows())
-            QVERIFY2(!startUpBox || E2E::isDialog(window), "the window showed after the signal");
+            QVERIFY2(box != "start-up" || E2E::isDialog(window), "the window showed after it");
         zelto_.process().waitForFinished(50);
     }
+    keyHolder.kill();
     expectEndedCleanly();
 }
 
