@@ -302,6 +302,10 @@ void TestTrayEndToEnd::aSignalDuringALongOpenEndsZelto() {
     QTemporaryDir traceDir;
     const QString trace = traceDir.filePath("trace");
     QProcess traced;
+    // LeakSanitizer cannot run under a tracer (the sanitizer build): no leak check here.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
+    traced.setProcessEnvironment(env);
     traced.start("strace",
                  {"-o", trace, "-P", programDir_.path() + "/Zelto.Mdb", "-e", "trace=openat", "-e",
                   "inject=openat:delay_exit=2000000", programDir_.path() + "/zelto"});
