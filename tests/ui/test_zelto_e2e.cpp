@@ -166,12 +166,14 @@ void TestZeltoEndToEnd::clickIntoTheSearchBoxSelectsItsText() {
     QCOMPARE(zelto_.waitForState({{"focus", "search box"}})["focus"], "search box");
     run("xdotool", {"type", "--delay", "50", "kel"});
     run("xdotool", {"key", "Return"});
-    QCOMPARE(zelto_.waitForState({{"headword", "kel"}})["headword"], "kel");
-    QVERIFY(zelto_.state()["focus"] != "search box");
+    // Enter keeps the text and closes the editor; the focus goes to the page control.
+    const QJsonObject kept{{"headword", "kel"}, {"box", "kel"}, {"focus", "layered pane"}};
+    QJsonObject now = zelto_.waitForState(kept);
+    for (const QString& field : kept.keys()) QCOMPARE(now[field], kept[field]);
 
     clickAt(window, points_.searchBox);
     const QJsonObject opened{{"focus", "search box"}, {"box", "kel"}, {"selected", "kel"}};
-    QJsonObject now = zelto_.waitForState(opened);
+    now = zelto_.waitForState(opened);
     for (const QString& field : opened.keys()) QCOMPARE(now[field], opened[field]);
     run("xdotool", {"type", "--delay", "50", "ka"});
     const QJsonObject replaced{{"box", "ka"}, {"headword", "kalem"}};
