@@ -5,6 +5,7 @@
 #include "app/application.h"
 #include "app/commandline.h"
 #include "app/display.h"
+#include "app/termination.h"
 #include "ui/UntMain.h"
 
 int main(int argc, char** argv) {
@@ -12,6 +13,9 @@ int main(int argc, char** argv) {
     std::optional<TZeltoApplication> application;
     CreateWithGraphicalSession([&] { application.emplace(argc, argv); });
     TFrmZelto FrmZelto;
+    // A signal while the window was being made (a long open, the start-up's box) ends the
+    // program here, as it would from the message loop.
+    if (TerminationRequested()) return 0;
     FrmZelto.show();
-    return application->exec();
+    return TerminationRequested() ? 0 : application->exec();
 }

@@ -63,6 +63,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The glyphs are SVG: Qt draws them through its SVG icon engine, a plugin no library links to.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6")
 # The lookup key reads other programs' text over the accessibility bus; on Wayland Qt needs
 # its Wayland platform plugin.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "at-spi2-core, qt6-wayland")
