@@ -291,21 +291,26 @@ void TAtspiCapture::remember(AtspiAccessible* object) {
     heard_.push_front(object);
 }
 
-// The newest object heard of that still has the focus (see stillFocused).
+// The newest object heard of that still has the focus (see stillFocused), one with a text
+// before one without: a container may still say it has the focus too (LibreOffice's
+// document window, Firefox's content area while it hands the focus on to the page).
 AtspiAccessible* TAtspiCapture::heardFocus(std::optional<unsigned> foreground) const {
     // An application that did not answer once is not asked again in this capture, so that a
     // hung one costs a single timeout, not one for each of its objects.
     std::vector<AtspiApplication*> silent;
+    AtspiAccessible* textless = nullptr;
     for (AtspiAccessible* object : heard_) {
         AtspiApplication* app = ATSPI_OBJECT(object)->app;
         if (std::find(silent.begin(), silent.end(), app) != silent.end()) continue;
         try {
-            if (stillFocused(object, foreground)) return object;
+            if (!stillFocused(object, foreground)) continue;
+            if (TRef<AtspiText>{atspi_accessible_get_text_iface(object)}) return object;
+            if (!textless) textless = object;
         } catch (const EZeltoError&) {
             silent.push_back(app);  // hung, or gone
         }
     }
-    return nullptr;
+    return textless;
 }
 
 QString TAtspiCapture::focusedText() {

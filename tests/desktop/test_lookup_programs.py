@@ -118,9 +118,14 @@ def main():
                 zelto.close_dialog()
             else:
                 headword = expected or "kedi"
-                wait_for(lambda: zelto.search_text() == expected and zelto.header() == headword,
-                         LOOKUP_TIMEOUT, "the box %r and the entry %r (box %r, entry %r)" % (
-                             expected, headword, zelto.search_text(), zelto.header()))
+                try:
+                    wait_for(lambda: zelto.search_text() == expected and
+                             zelto.header() == headword, LOOKUP_TIMEOUT,
+                             "the box %r and the entry %r" % (expected, headword))
+                except AssertionError as failure:
+                    raise AssertionError("%s; the box %r, the entry %r, boxes shown %r" % (
+                        failure, zelto.search_text(), zelto.header(),
+                        zelto.dialog_texts())) from None
                 wait_for(lambda: xdotool("getactivewindow") == window, LOOKUP_TIMEOUT,
                          "Zelto in front")
                 assert not zelto.dialog_texts(), zelto.dialog_texts()
