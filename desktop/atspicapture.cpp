@@ -183,8 +183,6 @@ bool answers(DBusConnection* bus) {
 
 }  // namespace
 
-std::unique_ptr<TForeignText> createForeignText() { return std::make_unique<TAtspiCapture>(); }
-
 TAtspiCapture::TAtspiCapture() { attach(); }
 
 TAtspiCapture::~TAtspiCapture() {
