@@ -1,4 +1,4 @@
-#include "atspicapture.h"
+#include "desktop/atspicapture.h"
 
 #include <atspi/atspi.h>
 #include <dbus/dbus.h>
@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "error.h"
-#include "lookuptext.h"
+#include "base/error.h"
+#include "desktop/lookuptext.h"
 
 namespace {
 
@@ -99,7 +99,8 @@ TAccessible cachedFocus(AtspiAccessible* lastFocused) {
     return TAccessible(g_object_ref(lastFocused));
 }
 
-QString fromUtf8(gchar* text) {
+// Takes the string libatspi hands over, which the caller must free.
+QString takeUtf8(gchar* text) {
     const QString result = QString::fromUtf8(text);
     g_free(text);
     return result;
@@ -144,7 +145,7 @@ public:
         return {range->start_offset, range->end_offset};
     }
     QString text(int start, int end) override {
-        return fromUtf8(ask([&](GError** e) { return atspi_text_get_text(text_, start, end, e); }));
+        return takeUtf8(ask([&](GError** e) { return atspi_text_get_text(text_, start, end, e); }));
     }
     bool multiLine() override { return isMultiLine(control_, role_); }
 
@@ -163,7 +164,7 @@ QString textOf(AtspiAccessible* control) {
         return LookupText::lookedUp(busText);
     }
     return LookupText::withoutObjects(
-        fromUtf8(ask([&](GError** e) { return atspi_accessible_get_name(control, e); })));
+        takeUtf8(ask([&](GError** e) { return atspi_accessible_get_name(control, e); })));
 }
 
 // The bus daemon itself must answer, or every later call would wait out its own timeout.

@@ -1,14 +1,38 @@
-#include "foreigntext.h"
+#include "desktop/foreigntext.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 
-#include "atspicapture.h"
-#include "primaryselection.h"
+#include "desktop/atspicapture.h"
+#include "desktop/owntext.h"
+#include "desktop/primaryselection.h"
 
-std::unique_ptr<TForeignText> createForeignText() {
-    auto bus = std::make_unique<TAtspiCapture>();
-    // Only X11 tells which client owns the selection and which the active window.
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
-        return std::make_unique<TPrimaryFallback>(std::move(bus));
-    return bus;
-}
+namespace {
+
+// Zelto's own focused control is read directly: asking the accessibility bus about this very
+// process would wait on itself.
+class TFocusedText : public TForeignText {
+public:
+    TFocusedText() {
+        // Only X11 tells which client owns the selection and which the active window.
+        if (QGuiApplication::platformName() == QLatin1String("xcb"))
+            foreign_ = std::make_unique<TPrimaryFallback>(std::make_unique<TAtspiCapture>());
+        else
+            foreign_ = std::make_unique<TAtspiCapture>();
+    }
+
+    QString focusedText() override {
+        if (OwnWindowFocused()) return OwnFocusedText();
+        // Qt takes the focus loss as final only a moment later; meanwhile the search box's
+        // editor would still be open and keep its own text, as it never does once the focus
+        // has left.
+        if (QApplication::activeWindow()) QApplication::setActiveWindow(nullptr);
+        return foreign_->focusedText();
+    }
+
+private:
+    std::unique_ptr<TForeignText> foreign_;
+};
+
+}  // namespace
+
+std::unique_ptr<TForeignText> createForeignText() { return std::make_unique<TFocusedText>(); }

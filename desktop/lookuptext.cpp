@@ -1,4 +1,4 @@
-#include "lookuptext.h"
+#include "desktop/lookuptext.h"
 
 #include <QChar>
 #include <QList>

@@ -1,15 +1,17 @@
-#include "primaryselection.h"
+#include "desktop/primaryselection.h"
 
 #include <poll.h>
-#include <xcb/xcb.h>
 
 #include <QByteArray>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 
-#include "error.h"
-#include "lookuptext.h"
+#include "base/error.h"
+#include "desktop/lookuptext.h"
+
+// After Qt, as every X header.
+#include <xcb/xcb.h>
 
 namespace {
 

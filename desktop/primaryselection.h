@@ -4,7 +4,7 @@
 #include <memory>
 #include <optional>
 
-#include "foreigntext.h"
+#include "desktop/foreigntext.h"
 
 // The X11 PRIMARY selection (what the user last selected), only when the X client that owns
 // it also owns the active window: one program's selection never answers for another.

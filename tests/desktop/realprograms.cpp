@@ -1,4 +1,4 @@
-#include "realprograms.h"
+#include "tests/desktop/realprograms.h"
 
 #include <signal.h>
 #include <unistd.h>

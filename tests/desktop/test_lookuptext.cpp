@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "lookuptext.h"
+#include "desktop/lookuptext.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <functional>
 #include <vector>
 
-#include "fixture.h"
-#include "foreigntext.h"
-#include "realprograms.h"
-#include "zeltoprocess.h"
+#include "desktop/foreigntext.h"
+#include "tests/desktop/realprograms.h"
+#include "tests/ui/fixture.h"
+#include "tests/ui/zeltoprocess.h"
 
 namespace {
 
