@@ -1,0 +1,130 @@
+#!/usr/bin/python3
+"""What the lookup key takes from real programs (tests/desktop/programs.py): the selection,
+the word at the caret or just before it, never a whole document or terminal screen; in a
+program that offers nothing on the accessibility bus, its own X selection, and never another
+program's. The real Zelto, real Alt+Shift+F9 and real keys and clicks through XTest, on the
+private display with openbox, the session bus and the accessibility bus.
+
+usage: test_lookup_text.py CASE ZELTO MKDICT TSV"""
+import os
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "reliability"))
+
+import programs  # noqa: E402
+from zeltodesk import Zelto, wait_for, xdotool  # noqa: E402
+
+# Only a hang comes near it.
+LOOKUP_TIMEOUT = 20
+TWO_LINES = "Birinci satır kitap\nikinci satır kalem\n"
+# The middle of the second character of the first line, in each terminal's font.
+XTERM_SECOND_CHARACTER = (2 + 6 + 3, 2 + 6)
+XFCE_SECOND_CHARACTER = (15, 10)
+
+
+def keys(*names):
+    return lambda program: program.key(*names)
+
+
+def double_click(point):
+    return lambda program: programs.double_click(program, *point)
+
+
+def type_at_prompt(text):
+    def typed(terminal):
+        xdotool("type", "--delay", "80", text)
+        wait_for(lambda: "$ " + text in (terminal.focused_text() or ""), 10,
+                 "the terminal to show " + text)
+    return typed
+
+
+def nothing(_):
+    pass
+
+
+def xterm_after_another_owner(root):
+    """xclip holds a headword in the X selection; then xterm comes to the front."""
+    path = os.path.join(root, "selection.txt")
+    with open(path, "w") as out:
+        out.write("kitap")
+    other = programs.Program("xclip", ["xclip", "-quiet", "-selection", "primary", path],
+                             os.path.join(root, "xclip-home"))
+    wait_for(lambda: subprocess.run(["xclip", "-o", "-selection", "primary"],
+                                    capture_output=True).stdout == b"kitap", 10,
+             "xclip to own the selection")
+    return [other, programs.xterm(root, "kelime")]
+
+
+# CASE: (start the programs in a folder, the last in front; what the user does in that one;
+# the search box after the key, which finds the headword of that name, or the error box's
+# message).
+CASES = {
+    "mousepad_word_at_the_caret": (lambda root: [programs.mousepad(root, TWO_LINES)],
+                                   keys("ctrl+Home", *["Right"] * 16), "kitap"),
+    "mousepad_word_just_before_the_caret": (lambda root: [programs.mousepad(root, TWO_LINES)],
+                                            keys("ctrl+Home", "Down", "End"), "kalem"),
+    "mousepad_selection": (lambda root: [programs.mousepad(root, "kelebek kedi\n")],
+                           keys("ctrl+Home", "shift+Right", "shift+Right", "shift+Right"), "kel"),
+    # A read of the whole text outlasted the bounded call and passed for a dead bus.
+    "gtk3_text_view_five_megabytes": (
+        lambda root: [programs.gtk3_text_view(root, "kelime kitap ", 5 * (1 << 20) // 13)],
+        nothing, "kelime"),
+    "xfce4_terminal_word_before_the_caret": (lambda root: [programs.xfce4_terminal(root, "Merhaba")],
+                                             type_at_prompt("kedi"), "kedi"),
+    "xfce4_terminal_double_clicked_word": (lambda root: [programs.xfce4_terminal(root, "kelebek")],
+                                           double_click(XFCE_SECOND_CHARACTER), "kelebek"),
+    "xterm_selected_word": (lambda root: [programs.xterm(root, "kelime")],
+                            double_click(XTERM_SECOND_CHARACTER), "kelime"),
+    "xterm_nothing_selected": (lambda root: [programs.xterm(root, "kelime")], nothing,
+                               "error: Uzak kaynak değil."),
+    "xterm_another_programs_selection": (xterm_after_another_owner, nothing,
+                                         "error: Uzak kaynak değil."),
+}
+
+
+def main():
+    case, program, mkdict, tsv = sys.argv[1:5]
+    make, act, expected = CASES[case]
+    with tempfile.TemporaryDirectory() as root:
+        zelto = Zelto(program, mkdict, tsv, root)
+        started = []
+        try:
+            zelto.start()
+            zelto.wait_header("abdest")
+            window = zelto.window()
+            started = make(root)
+            act(started[-1])
+            assert xdotool("getactivewindow") != window
+
+            xdotool("key", "alt+shift+F9")
+
+            if expected.startswith("error: "):
+                message = expected[len("error: "):]
+                texts = zelto.wait_dialog(LOOKUP_TIMEOUT)
+                assert message in texts, "expected %r, the box shows %r" % (message, texts)
+                zelto.close_dialog()
+                assert zelto.header() == "abdest" and zelto.search_text() == ""
+            else:
+                try:
+                    wait_for(lambda: zelto.search_text() == expected and
+                             zelto.header() == expected, LOOKUP_TIMEOUT, "the lookup")
+                except AssertionError:
+                    raise AssertionError("expected the box and the entry %r; the box %r, the "
+                                         "entry %r, boxes %r" % (expected, zelto.search_text(),
+                                                                 zelto.header(),
+                                                                 zelto.dialog_texts()))
+                wait_for(lambda: xdotool("getactivewindow") == window, LOOKUP_TIMEOUT,
+                         "Zelto in front")
+                assert not zelto.dialog_texts(), zelto.dialog_texts()
+            assert zelto.terminate() == 0
+        finally:
+            zelto.kill()
+            for started_program in started:
+                started_program.close()
+    print("ok", case)
+
+
+if __name__ == "__main__":
+    main()
