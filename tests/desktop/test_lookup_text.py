@@ -7,6 +7,7 @@ private display with openbox, the session bus and the accessibility bus.
 
 usage: test_lookup_text.py CASE ZELTO MKDICT TSV"""
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -38,6 +39,15 @@ def type_at_prompt(text):
         wait_for(lambda: "$ " + text in (terminal.focused_text() or ""), 10,
                  "the terminal to show " + text)
     return typed
+
+
+def select_then_hang(terminal):
+    """A word selected, then the program hangs and answers no request for it."""
+    double_click(XTERM_SECOND_CHARACTER)(terminal)
+    wait_for(lambda: subprocess.run(["xclip", "-o", "-selection", "primary"],
+                                    capture_output=True, timeout=10).stdout == b"kelime", 10,
+             "the selection")
+    os.kill(terminal.proc.pid, signal.SIGSTOP)
 
 
 def nothing(_):
@@ -81,6 +91,9 @@ CASES = {
                                "error: Uzak kaynak değil."),
     "xterm_another_programs_selection": (xterm_after_another_owner, nothing,
                                          "error: Uzak kaynak değil."),
+    # Asked without a bound, a hung owner would hold Zelto up for as long as it hangs.
+    "xterm_hung_selection_owner": (lambda root: [programs.xterm(root, "kelime")],
+                                   select_then_hang, "error: Uzak kaynak değil."),
 }
 
 
