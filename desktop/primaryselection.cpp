@@ -98,14 +98,13 @@ TReply<xcb_generic_event_t> nextEvent(xcb_connection_t* c, TClock::time_point de
 
 int eventType(const xcb_generic_event_t* event) { return event->response_type & 0x7f; }
 
+// A window of this connection to receive the selection in a property of its own.
 class TTransfer {
 public:
-    TTransfer(xcb_connection_t* c, xcb_window_t root) : c_(c), window_(xcb_generate_id(c)) {
-        const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    TTransfer(xcb_connection_t* c, xcb_window_t root)
+        : c_(c), window_(xcb_generate_id(c)), property_(atom(c, "ZELTO_SELECTION")) {
         xcb_create_window(c, XCB_COPY_FROM_PARENT, window_, root, 0, 0, 1, 1, 0,
-                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
-                          &events);
-        property_ = atom(c, "ZELTO_SELECTION");
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
     }
     ~TTransfer() {
         xcb_destroy_window(c_, window_);
@@ -114,7 +113,8 @@ public:
     TTransfer(const TTransfer&) = delete;
     TTransfer& operator=(const TTransfer&) = delete;
 
-    // The selection converted to target, or nothing when the owner refuses or is silent.
+    // The selection converted to target; nothing when the owner refuses, is silent, or
+    // would hand it over in pieces (a selection far longer than the search box).
     std::optional<QByteArray> convert(xcb_atom_t target, TClock::time_point deadline) {
         xcb_convert_selection(c_, window_, XCB_ATOM_PRIMARY, target, property_, XCB_CURRENT_TIME);
         xcb_flush(c_);
@@ -126,54 +126,20 @@ public:
             reinterpret_cast<xcb_selection_notify_event_t*>(notified.get())->property ==
                 XCB_ATOM_NONE)
             return std::nullopt;
-        QByteArray data;
-        xcb_atom_t type = XCB_ATOM_NONE;
-        if (!take(data, type)) return std::nullopt;
-        if (type == atom(c_, "INCR")) return incremental(deadline);
-        if (type != target) return std::nullopt;
-        return data;
-    }
-
-private:
-    // Reads and deletes the property; deleting it asks an incremental owner for more.
-    bool take(QByteArray& data, xcb_atom_t& type) {
         auto value = reply(
             xcb_get_property_reply(c_,
                                    xcb_get_property(c_, 1, window_, property_,
                                                     XCB_GET_PROPERTY_TYPE_ANY, 0, kMaxBytes / 4),
                                    nullptr));
-        if (!value || (value->format != 8 && value->type != atom(c_, "INCR"))) return false;
-        type = value->type;
-        data = QByteArray(static_cast<const char*>(xcb_get_property_value(value.get())),
+        if (!value || value->type != target || value->format != 8) return std::nullopt;
+        return QByteArray(static_cast<const char*>(xcb_get_property_value(value.get())),
                           xcb_get_property_value_length(value.get()));
-        return true;
     }
 
-    // A large selection comes in pieces, each announced by a new value of the property;
-    // an empty piece ends it. Only the first kMaxBytes are taken.
-    std::optional<QByteArray> incremental(TClock::time_point deadline) {
-        xcb_flush(c_);
-        QByteArray whole;
-        while (whole.size() < qsizetype{kMaxBytes}) {
-            auto changed = nextEvent(c_, deadline, [&](xcb_generic_event_t* event) {
-                auto* property = reinterpret_cast<xcb_property_notify_event_t*>(event);
-                return eventType(event) == XCB_PROPERTY_NOTIFY && property->window == window_ &&
-                       property->atom == property_ && property->state == XCB_PROPERTY_NEW_VALUE;
-            });
-            if (!changed) return whole.isEmpty() ? std::nullopt : std::optional(whole);
-            QByteArray piece;
-            xcb_atom_t type = XCB_ATOM_NONE;
-            if (!take(piece, type)) return std::nullopt;
-            xcb_flush(c_);
-            if (piece.isEmpty()) break;
-            whole += piece;
-        }
-        return whole;
-    }
-
+private:
     xcb_connection_t* c_;
     xcb_window_t window_;
-    xcb_atom_t property_ = XCB_ATOM_NONE;
+    xcb_atom_t property_;
 };
 
 }  // namespace
