@@ -107,8 +107,10 @@ QString takeUtf8(gchar* text) {
 }
 
 bool isMultiLine(AtspiAccessible* control, AtspiRole role) {
-    if (hasState(control, ATSPI_STATE_MULTI_LINE)) return true;
-    if (hasState(control, ATSPI_STATE_SINGLE_LINE)) return false;
+    TRef<AtspiStateSet> states(atspi_accessible_get_state_set(control));
+    if (!states) fail(ForeignTextMessage::NotAttached);
+    if (atspi_state_set_contains(states.get(), ATSPI_STATE_MULTI_LINE)) return true;
+    if (atspi_state_set_contains(states.get(), ATSPI_STATE_SINGLE_LINE)) return false;
     // Terminals and documents may report neither state.
     switch (role) {
         case ATSPI_ROLE_TERMINAL:

@@ -25,22 +25,23 @@ QString selectedText(TTextControl& control) {
     return {};
 }
 
-QString wordAtCaret(TTextControl& control) {
-    const int caret = control.caretOffset();
-    if (caret < 0) return {};
-    const int count = control.characterCount();
-    if (caret > count) return {};
-    const int start = std::max(caret - kWordReach, 0);
-    const int end = count - caret > kWordReach ? caret + kWordReach : count;
-    return wordAt(control.text(start, end), caret - start);
+QString wholeText(TTextControl& control, int count) {
+    return withoutObjects(control.text(0, std::min(count, kMaxRead)));
 }
 
 }  // namespace
 
 QString lookedUp(TTextControl& control) {
     if (QString selected = selectedText(control); !selected.isEmpty()) return selected;
-    if (control.multiLine()) return wordAtCaret(control);
-    return withoutObjects(control.text(0, std::min(control.characterCount(), kMaxRead)));
+    const int count = control.characterCount();
+    if (!control.multiLine()) return wholeText(control, count);
+    const int caret = control.caretOffset();
+    // Without a caret (a text area that has not had the keyboard yet) nothing tells which
+    // word is meant.
+    if (caret < 0 || caret > count) return wholeText(control, count);
+    const int start = std::max(caret - kWordReach, 0);
+    const int end = count - caret > kWordReach ? caret + kWordReach : count;
+    return wordAt(control.text(start, end), caret - start);
 }
 
 QString withoutObjects(QString text) { return text.remove(kObjectReplacement); }

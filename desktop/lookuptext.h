@@ -34,7 +34,8 @@ constexpr int kWordReach = 256;
 
 // What the user means to look up: the selection when there is one; else a single-line
 // control's whole text; else the word at the caret, or the word the caret stands just
-// after. Object replacement characters (U+FFFC) never come through.
+// after (a multi-line control without a caret gives its whole text). Object replacement
+// characters (U+FFFC) never come through.
 QString lookedUp(TTextControl& control);
 
 // Without the object replacement characters that stand for embedded objects.

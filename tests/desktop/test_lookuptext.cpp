@@ -98,8 +98,10 @@ INSTANTIATE_TEST_SUITE_P(
                     QStringLiteral("\U0001D400\U0001D401")},
         TLookupCase{"ObjectsSplitWords", kObjects, 2, {}, true, "Kitap"},
         TLookupCase{"OnlyAnObjectAtTheCaret", kObjects, 0, {}, true, ""},
-        TLookupCase{"NoCaret", kDocument, -1, {}, true, ""},
-        TLookupCase{"CaretPastTheEnd", kDocument, 1000, {}, true, ""},
+        // Multi-line without a caret: nothing tells which word, so the whole text.
+        TLookupCase{"NoCaret", kDocument, -1, {}, true, kDocument},
+        TLookupCase{"CaretPastTheEnd", kDocument, 1000, {}, true, kDocument},
+        TLookupCase{"NoCaretObjectsDropped", kObjects, -1, {}, true, "Kitap defter"},
         // Multi-line: a selection is taken as it is.
         TLookupCase{"DocumentSelection", kDocument, 19, {{14, 19}}, true, "kitap"},
         TLookupCase{"SelectionAcrossLines", kDocument, 0, {{14, 27}}, true, "kitap\nikinci "},
@@ -145,6 +147,7 @@ TEST(LookupTextLongTest, ReadsOnlyWhatTheLookupNeeds) {
                    false,
                    huge.left(LookupText::kMaxRead),
                    LookupText::kMaxRead},
+             TLong{"no caret", -1, {}, true, huge.left(LookupText::kMaxRead), LookupText::kMaxRead},
          }) {
         TMemoryControl control(huge, c.caret, c.selections, c.multiLine);
         EXPECT_EQ(LookupText::lookedUp(control), c.expected) << c.name;
