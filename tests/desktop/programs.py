@@ -280,6 +280,13 @@ def gtk3_text_view(root, text, repeat):
     return view.wait_window("^target$")
 
 
+def zenity_entry(root, text):
+    """GTK 3: zenity's entry box holding TEXT, all of it selected as GTK does on focus."""
+    zenity = Program("zenity --entry", ["zenity", "--entry", "--title", "Giriş", "--entry-text",
+                                        text], _home(root, "zenity-entry"))
+    return zenity.wait_window("^Giriş$")
+
+
 def main(argv):
     """programs.py FUNCTION ROOT ARGS...: starts one program as FUNCTION does, prints
     "ready", and ends it on SIGTERM or when its standard input closes."""

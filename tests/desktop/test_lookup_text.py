@@ -77,6 +77,8 @@ CASES = {
                                             keys("ctrl+Home", "Down", "End"), "kalem"),
     "mousepad_selection": (lambda root: [programs.mousepad(root, "kelebek kedi\n")],
                            keys("ctrl+Home", "shift+Right", "shift+Right", "shift+Right"), "kel"),
+    "zenity_entry_selection": (lambda root: [programs.zenity_entry(root, "kitap kalem")],
+                               keys("End", "shift+ctrl+Left"), "kalem"),
     # A read of the whole text outlasted the bounded call and passed for a dead bus.
     "gtk3_text_view_five_megabytes": (
         lambda root: [programs.gtk3_text_view(root, "kelime kitap ", 5 * (1 << 20) // 13)],
