@@ -49,7 +49,8 @@ def _texts(node, depth=0):
                    states.contains(Atspi.StateType.FOCUSED))
     except GLib.Error:
         return
-    if depth < 40:
+    # Not into a spreadsheet's million cells.
+    if depth < 40 and node.get_child_count() <= 1000:
         for child in _children(node):
             yield from _texts(child, depth + 1)
 
@@ -133,8 +134,9 @@ def _home(root, name):
     return os.path.join(root, name + "-home")
 
 
-def gnome_text_editor(root, text, find=""):
-    """GTK 4: a new document holding TEXT; with FIND, that typed into its find box."""
+def gnome_text_editor(root, text, find="", save_as=""):
+    """GTK 4: a new document holding TEXT; with FIND, that typed into its find box; with
+    SAVE_AS, that typed as the name in its Save As dialog."""
     editor = Program("gnome-text-editor",
                      ["gnome-text-editor", "--standalone", "--ignore-session", "--new-window"],
                      _home(root, "gnome-text-editor"),
@@ -145,6 +147,12 @@ def gnome_text_editor(root, text, find=""):
         editor.key("ctrl+f")
         # The find box's inner text never reports the focus.
         editor.type_blind(find)
+    if save_as:
+        editor.key("ctrl+shift+s")
+        wait_for(lambda: editor.focused_text() not in (None, text), START_TIMEOUT,
+                 "the Save As dialog")
+        editor.key("ctrl+a")
+        editor.type_blind(save_as)
     return editor
 
 
@@ -159,6 +167,24 @@ def libreoffice_writer(root, text):
     writer.wait_window("LibreOffice Writer$")
     writer.type(text)
     return writer
+
+
+def libreoffice_calc(root, text):
+    """LibreOffice Calc on its GTK 3 back end: a new sheet, TEXT typed into cell A1 and the
+    cell cursor back on A1 (its Name Box tells where the cursor is)."""
+    home = _home(root, "libreoffice")
+    calc = Program("LibreOffice Calc",
+                   ["soffice", "--calc", "--norestore", "--nologo", "--nolockcheck",
+                    "-env:UserInstallation=file://" + os.path.join(home, "profile")],
+                   home, {"SAL_USE_VCLPLUGIN": "gtk3", "GDK_DEBUG": "no-portals"})
+    calc.wait_window("LibreOffice Calc$")
+    wait_for(lambda: calc.shows("A1"), START_TIMEOUT, "Calc's cell cursor")
+    xdotool("type", "--delay", "80", text)
+    calc.key("Return")
+    wait_for(lambda: calc.shows("A2"), 30, "the cell cursor on A2")
+    calc.key("Up")
+    wait_for(lambda: calc.shows("A1"), 30, "the cell cursor back on A1")
+    return calc
 
 
 FIREFOX_PREFS = """\
@@ -178,16 +204,17 @@ user_pref("browser.newtabpage.enabled", false);
 
 
 def firefox_esr(root, control, text):
-    """Firefox ESR in a fresh profile on a local page whose one CONTROL ("input" or
-    "textarea") holds TEXT and has the focus; no network is asked."""
+    """Firefox ESR in a fresh profile on a local page whose one CONTROL ("input", "password"
+    or "textarea") holds TEXT and has the focus; no network is asked."""
     home = _home(root, "firefox")
     profile = os.path.join(home, "profile")
     os.makedirs(profile, exist_ok=True)
     with open(os.path.join(profile, "user.js"), "w") as prefs:
         prefs.write(FIREFOX_PREFS)
     page = os.path.join(home, "page.html")
-    element = ('<input id="c" value="%s" autofocus>' % text if control == "input" else
-               '<textarea id="c" autofocus>%s</textarea>' % text)
+    element = {"input": '<input id="c" value="%s" autofocus>',
+               "password": '<input id="c" type="password" value="%s" autofocus>',
+               "textarea": '<textarea id="c" autofocus>%s</textarea>'}[control] % text
     with open(page, "w") as out:
         out.write('<!DOCTYPE html><html><head><meta charset="utf-8"><title>Sayfa</title>'
                   '</head><body>%s</body></html>' % element)
@@ -207,12 +234,23 @@ def qt6_line_edit(root, bindir, text):
 
 def gtk4_password(root, secret):
     """GTK 4: a password entry (tests/desktop/gtk4_password.py), SECRET typed into it."""
-    gtk4 = Program("GTK 4 password entry",
-                   ["/usr/bin/python3", os.path.join(os.path.dirname(__file__), "gtk4_password.py")],
-                   _home(root, "gtk4"), {"GDK_DEBUG": "no-portals"})
+    script = os.path.join(os.path.dirname(__file__), "gtk4_password.py")
+    gtk4 = Program("GTK 4 password entry", ["/usr/bin/python3", script], _home(root, "gtk4"),
+                   {"GDK_DEBUG": "no-portals"})
     gtk4.wait_window("^Parola 4$")
     xdotool("type", "--delay", "80", secret)
     return gtk4
+
+
+def zenity_list(root, *rows):
+    """GTK 3: zenity's list of ROWS (a tree view, which manages its descendants), the cursor
+    on the last row."""
+    zenity = Program("zenity --list", ["zenity", "--list", "--title", "Liste", "--column",
+                                       "Kelime", *rows], _home(root, "zenity"))
+    zenity.wait_window("^Liste$")
+    zenity.key("End")
+    wait_for(lambda: zenity.focused_text() == rows[-1], 30, "the cursor on the last row")
+    return zenity
 
 
 def zenity_password(root, secret):
