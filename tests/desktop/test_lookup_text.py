@@ -14,6 +14,11 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "reliability"))
 
+import gi  # noqa: E402
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi, GLib  # noqa: E402
+
 import programs  # noqa: E402
 from zeltodesk import Zelto, wait_for, xdotool  # noqa: E402
 
@@ -25,12 +30,52 @@ XTERM_SECOND_CHARACTER = (2 + 6 + 3, 2 + 6)
 XFCE_SECOND_CHARACTER = (15, 10)
 
 
-def keys(*names):
-    return lambda program: program.key(*names)
+def primary_selection():
+    return subprocess.run(["xclip", "-o", "-selection", "primary"], capture_output=True,
+                          timeout=10).stdout.decode()
 
 
-def double_click(point):
-    return lambda program: programs.double_click(program, *point)
+def focused_caret(program):
+    """The caret of the program's focused text, as the accessibility bus reports it."""
+    def below(node, depth=0):
+        try:
+            if node.get_state_set().contains(Atspi.StateType.FOCUSED) and \
+                    "Text" in node.get_interfaces():
+                return Atspi.Text.get_caret_offset(node)
+            found = (node.get_child_at_index(i) for i in range(node.get_child_count()))
+        except GLib.Error:
+            return None
+        for child in found:
+            if child is not None and depth < 40:
+                caret = below(child, depth + 1)
+                if caret is not None:
+                    return caret
+        return None
+    app = program.accessible()
+    return below(app) if app else None
+
+
+# Each waits until the program shows it has done what it was asked, so that the key never
+# overtakes it on a loaded machine.
+def keys_to_caret(caret, *names):
+    def pressed(program):
+        program.key(*names)
+        wait_for(lambda: focused_caret(program) == caret, 10, "the caret at %d" % caret)
+    return pressed
+
+
+def keys_selecting(selected, *names):
+    def pressed(program):
+        program.key(*names)
+        wait_for(lambda: primary_selection() == selected, 10, "the selection " + selected)
+    return pressed
+
+
+def double_click(point, selected):
+    def clicked(program):
+        programs.double_click(program, *point)
+        wait_for(lambda: primary_selection() == selected, 10, "the selection " + selected)
+    return clicked
 
 
 def type_at_prompt(text):
@@ -43,10 +88,7 @@ def type_at_prompt(text):
 
 def select_then_hang(terminal):
     """A word selected, then the program hangs and answers no request for it."""
-    double_click(XTERM_SECOND_CHARACTER)(terminal)
-    wait_for(lambda: subprocess.run(["xclip", "-o", "-selection", "primary"],
-                                    capture_output=True, timeout=10).stdout == b"kelime", 10,
-             "the selection")
+    double_click(XTERM_SECOND_CHARACTER, "kelime")(terminal)
     os.kill(terminal.proc.pid, signal.SIGSTOP)
 
 
@@ -61,9 +103,7 @@ def xterm_after_another_owner(root):
         out.write("kitap")
     other = programs.Program("xclip", ["xclip", "-quiet", "-selection", "primary", path],
                              os.path.join(root, "xclip-home"))
-    wait_for(lambda: subprocess.run(["xclip", "-o", "-selection", "primary"],
-                                    capture_output=True).stdout == b"kitap", 10,
-             "xclip to own the selection")
+    wait_for(lambda: primary_selection() == "kitap", 10, "xclip to own the selection")
     return [other, programs.xterm(root, "kelime")]
 
 
@@ -72,13 +112,14 @@ def xterm_after_another_owner(root):
 # message).
 CASES = {
     "mousepad_word_at_the_caret": (lambda root: [programs.mousepad(root, TWO_LINES)],
-                                   keys("ctrl+Home", *["Right"] * 16), "kitap"),
+                                   keys_to_caret(16, "ctrl+Home", *["Right"] * 16), "kitap"),
     "mousepad_word_just_before_the_caret": (lambda root: [programs.mousepad(root, TWO_LINES)],
-                                            keys("ctrl+Home", "Down", "End"), "kalem"),
+                                            keys_to_caret(38, "ctrl+Home", "Down", "End"), "kalem"),
     "mousepad_selection": (lambda root: [programs.mousepad(root, "kelebek kedi\n")],
-                           keys("ctrl+Home", "shift+Right", "shift+Right", "shift+Right"), "kel"),
+                           keys_selecting("kel", "ctrl+Home", "shift+Right", "shift+Right",
+                                          "shift+Right"), "kel"),
     "zenity_entry_selection": (lambda root: [programs.zenity_entry(root, "kitap kalem")],
-                               keys("End", "shift+ctrl+Left"), "kalem"),
+                               keys_selecting("kalem", "End", "shift+ctrl+Left"), "kalem"),
     # A read of the whole text outlasted the bounded call and passed for a dead bus.
     "gtk3_text_view_five_megabytes": (
         lambda root: [programs.gtk3_text_view(root, "kelime kitap ", 5 * (1 << 20) // 13)],
@@ -86,9 +127,9 @@ CASES = {
     "xfce4_terminal_word_before_the_caret": (lambda root: [programs.xfce4_terminal(root, "Merhaba")],
                                              type_at_prompt("kedi"), "kedi"),
     "xfce4_terminal_double_clicked_word": (lambda root: [programs.xfce4_terminal(root, "kelebek")],
-                                           double_click(XFCE_SECOND_CHARACTER), "kelebek"),
+                                           double_click(XFCE_SECOND_CHARACTER, "kelebek"), "kelebek"),
     "xterm_selected_word": (lambda root: [programs.xterm(root, "kelime")],
-                            double_click(XTERM_SECOND_CHARACTER), "kelime"),
+                            double_click(XTERM_SECOND_CHARACTER, "kelime"), "kelime"),
     "xterm_nothing_selected": (lambda root: [programs.xterm(root, "kelime")], nothing,
                                "error: Uzak kaynak değil."),
     "xterm_another_programs_selection": (xterm_after_another_owner, nothing,
