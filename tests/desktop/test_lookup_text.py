@@ -64,6 +64,12 @@ def keys_to_caret(caret, *names):
     return pressed
 
 
+def settled_at_caret(caret):
+    """Until the program, busy laying out what it opened, answers with its caret."""
+    return lambda program: wait_for(lambda: focused_caret(program) == caret, 60,
+                                    "the caret at %d" % caret)
+
+
 def keys_selecting(selected, *names):
     def pressed(program):
         program.key(*names)
@@ -123,7 +129,7 @@ CASES = {
     # A read of the whole text outlasted the bounded call and passed for a dead bus.
     "gtk3_text_view_five_megabytes": (
         lambda root: [programs.gtk3_text_view(root, "kelime kitap ", 5 * (1 << 20) // 13)],
-        nothing, "kelime"),
+        settled_at_caret(0), "kelime"),
     "xfce4_terminal_word_before_the_caret": (lambda root: [programs.xfce4_terminal(root, "Merhaba")],
                                              type_at_prompt("kedi"), "kedi"),
     "xfce4_terminal_double_clicked_word": (lambda root: [programs.xfce4_terminal(root, "kelebek")],
