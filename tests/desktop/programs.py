@@ -262,10 +262,43 @@ def zenity_password(root, secret):
     return zenity
 
 
+def double_click(program, x, y):
+    """A double click of the first button at x, y in the program's window."""
+    xdotool("mousemove", "--window", program.window, str(x), str(y), "click", "--repeat", "2",
+            "--delay", "80", "1")
+
+
+def mousepad(root, content):
+    """GTK 3 (GtkSourceView): Mousepad with a file holding CONTENT, the caret at its start."""
+    home = _home(root, "mousepad")
+    os.makedirs(home, exist_ok=True)
+    path = os.path.join(home, "doc.txt")
+    with open(path, "w") as out:
+        out.write(content)
+    editor = Program("Mousepad", ["mousepad", "--disable-server", "--line=1", "--column=0", path],
+                     home, {"GSETTINGS_BACKEND": "memory"})
+    editor.wait_window("Mousepad$")
+    wait_for(lambda: editor.focused_text() is not None, START_TIMEOUT, "Mousepad to focus")
+    return editor
+
+
 def _shell_showing(shown):
     """A shell that shows SHOWN on the first line, then the bare prompt "$ "."""
     return ["sh", "-c", "printf '%s\\n' \"$1\"; PS1='$ ' exec bash --norc --noprofile -i", "sh",
             shown]
+
+
+def xfce4_terminal(root, shown):
+    """VTE (GTK 3): xfce4-terminal without menu, tool or scroll bar, its shell showing SHOWN on
+    the first line and then the prompt; its default monospace font is about 10 by 20 pixels."""
+    terminal = Program("xfce4-terminal",
+                       ["xfce4-terminal", "--disable-server", "--hide-menubar", "--hide-toolbar",
+                        "--hide-scrollbar", "--title=zelto-target", "--dynamic-title-mode=none",
+                        "-x"] + _shell_showing(shown), _home(root, "xfce4-terminal"))
+    terminal.wait_window("^zelto-target$")
+    wait_for(lambda: (terminal.focused_text() or "").startswith(shown + "\n$ "), START_TIMEOUT,
+             "the prompt of xfce4-terminal")
+    return terminal
 
 
 def xterm(root, shown):
@@ -274,6 +307,22 @@ def xterm(root, shown):
     terminal = Program("xterm", ["xterm", "-T", "zelto-target", "-fn", "fixed", "-e"] +
                        _shell_showing(shown), _home(root, "xterm"))
     return terminal.wait_window("^zelto-target$")
+
+
+def gtk3_text_view(root, text, repeat):
+    """GTK 3: a text view (tests/desktop/gtk_target.py) holding TEXT REPEAT times, the caret
+    at its start."""
+    view = Program("GTK 3 text view",
+                   ["/usr/bin/python3", os.path.join(os.path.dirname(__file__), "gtk_target.py"),
+                    "textview", text, str(repeat)], _home(root, "gtk3"))
+    return view.wait_window("^target$")
+
+
+def zenity_entry(root, text):
+    """GTK 3: zenity's entry box holding TEXT, all of it selected as GTK does on focus."""
+    zenity = Program("zenity --entry", ["zenity", "--entry", "--title", "Giriş", "--entry-text",
+                                        text], _home(root, "zenity-entry"))
+    return zenity.wait_window("^Giriş$")
 
 
 def main(argv):
