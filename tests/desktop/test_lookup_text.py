@@ -126,6 +126,9 @@ CASES = {
                                           "shift+Right"), "kel"),
     "zenity_entry_selection": (lambda root: [programs.zenity_entry(root, "kitap kalem")],
                                keys_selecting("kalem", "End", "shift+ctrl+Left"), "kalem"),
+    "libreoffice_writer_selection": (
+        lambda root: [programs.libreoffice_writer(root, "Kelebek kedi")],
+        keys_selecting("Kel", "Home", "shift+Right", "shift+Right", "shift+Right"), "kel"),
     # A read of the whole text outlasted the bounded call and passed for a dead bus.
     "gtk3_text_view_five_megabytes": (
         lambda root: [programs.gtk3_text_view(root, "kelime kitap ", 5 * (1 << 20) // 13)],
