@@ -83,9 +83,6 @@ char* putOrdered(char32_t w, char* out) {
     return out;
 }
 
-// The most any UTF-16 unit adds to a key.
-constexpr std::size_t kMaxKeyBytesPerUnit = 4;
-
 // The key bytes of the code points most headwords are made of, worked out once.
 struct TKeyBytes {
     char bytes[kMaxKeyBytesPerUnit];

@@ -19,6 +19,8 @@ bool hasPrefix(QStringView value, QStringView prefix);
 // and one text's folded form begins with another's exactly when its key begins with the
 // other's key.
 void appendKey(QStringView text, std::string& key);
+// The most any UTF-16 unit adds to a key.
+constexpr std::size_t kMaxKeyBytesPerUnit = 4;
 std::string key(QStringView text);
 
 }  // namespace Collation

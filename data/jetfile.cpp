@@ -9,11 +9,15 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "error.h"
+#include "parallel.h"
 
 namespace {
 
@@ -29,6 +33,8 @@ constexpr unsigned char kInlineMap = 0;
 constexpr unsigned char kPageListMap = 1;
 constexpr size_t kMinimumMapSize = 5;
 constexpr size_t kReadAheadPages = 32;
+// Fewer pages than this in a part cost more in starting a thread than they save.
+constexpr size_t kPagesPerPart = 64;
 
 [[noreturn]] void damaged() { throw EZeltoError(QStringLiteral("The database file is damaged")); }
 
@@ -152,6 +158,31 @@ void checkUsageMap(const unsigned char* map, size_t size, qint64 pageCount) {
         if (le32(map + at) >= pageCount) damaged();
 }
 
+// A table definition with copies of its columns, so that each thread cracking rows keeps the
+// places of its own row there.
+class TColumnPlaces {
+public:
+    explicit TColumnPlaces(const MdbTableDef* table) : table_(*table), columns_(table->num_cols) {
+        table_.columns = g_ptr_array_sized_new(table->num_cols);
+        for (unsigned i = 0; i < table->num_cols; ++i) {
+            columns_[i] = *static_cast<const MdbColumn*>(g_ptr_array_index(table->columns, i));
+            g_ptr_array_add(table_.columns, &columns_[i]);
+        }
+    }
+    ~TColumnPlaces() { g_ptr_array_free(table_.columns, TRUE); }  // the columns are not its own
+    TColumnPlaces(const TColumnPlaces&) = delete;
+    TColumnPlaces& operator=(const TColumnPlaces&) = delete;
+    MdbTableDef* table() { return &table_; }
+
+private:
+    MdbTableDef table_;
+    std::vector<MdbColumn> columns_;
+};
+
+MdbColumn* columnAt(MdbTableDef* table, unsigned index) {
+    return static_cast<MdbColumn*>(g_ptr_array_index(table->columns, index));
+}
+
 }  // namespace
 
 struct TJetFile::TLibmdb {
@@ -225,7 +256,8 @@ void TJetFile::readCatalog() {
     mdb->catalog = g_ptr_array_new();
     mdb->num_catalog = 0;
     QString text;
-    forEachRow(table.get(), [&](TRowLocation, const unsigned char* page) {
+    // One part: the rows' places stay in the catalog's own columns.
+    forEachRow(table.get(), 1, [&](int, TRowLocation, const unsigned char* page, MdbTableDef*) {
         if (intValue(type, page, pageSize_) != MDB_TABLE) return;
         const int start = name->cur_value_start;
         const int length = name->cur_value_len;
@@ -276,18 +308,42 @@ std::vector<quint32> TJetFile::mappedPages(const unsigned char* map, size_t size
 // straight from libmdb's file, as libmdb's own page reads cost a stat, a seek and a read each;
 // an encrypted file's pages come through libmdb, which decrypts them. Jet 4 rows are cracked
 // here, Jet 3 rows by libmdb. The rows must stay within the row count the definition states.
-void TJetFile::forEachRow(S_MdbTableDef* table, const TRowVisitor& onRow) {
+// Jet 4 pages read from the file are cracked in parts over the cores, each part a run of the
+// pages; libmdb's page reads and row cracking share its one page buffer, so they go alone.
+void TJetFile::forEachRow(S_MdbTableDef* table, int parts, const TRowVisitor& onRow) {
     MdbHandle* mdb = libmdb_->mdb;
     if (table->num_rows > quint64(pageCount_) * kRowsPerPageLimit) damaged();
     const std::vector<quint32> pages = mappedPages(table->usage_map, table->map_sz);
+    const bool throughLibmdb = mdb->f->db_key != 0;
+    const bool jet4 = header_.version == TJetHeader::Jet4;
+    const int used = throughLibmdb || !jet4
+                         ? 1
+                         : std::clamp(int(pages.size() / kPagesPerPart), 1, std::max(parts, 1));
+    std::atomic<quint64> found = 0;
+    Parallel::run(used, [&](int part, const std::atomic<bool>& failed) {
+        const std::span<const quint32> slice(pages.data() + pages.size() * part / used,
+                                             pages.data() + pages.size() * (part + 1) / used);
+        std::optional<TColumnPlaces> places;
+        if (used > 1) places.emplace(table);
+        walkPages(used > 1 ? places->table() : table, slice, found, failed,
+                  [&](TRowLocation location, const unsigned char* page, MdbTableDef* rowPlaces) {
+                      onRow(part, location, page, rowPlaces);
+                  });
+    });
+    if (found != table->num_rows) damaged();
+}
+
+void TJetFile::walkPages(MdbTableDef* table, std::span<const quint32> pages,
+                         std::atomic<quint64>& found, const std::atomic<bool>& failed,
+                         const TPartVisitor& onRow) {
+    MdbHandle* mdb = libmdb_->mdb;
     const quint32 stated = table->num_rows;
     const quint32 owner = table->entry->table_pg;
     const bool throughLibmdb = mdb->f->db_key != 0;
     const bool jet4 = header_.version == TJetHeader::Jet4;
     const int fd = fileno(mdb->f->stream);
     std::vector<unsigned char> run(throughLibmdb ? 0 : size_t(kReadAheadPages) * pageSize_);
-    quint32 found = 0;
-    for (size_t at = 0; at < pages.size();) {
+    for (size_t at = 0; at < pages.size() && !failed;) {
         size_t length = 1;
         if (!throughLibmdb) {
             while (at + length < pages.size() && length < kReadAheadPages &&
@@ -308,17 +364,19 @@ void TJetFile::forEachRow(S_MdbTableDef* table, const TRowVisitor& onRow) {
                 page = mdb->pg_buf;
             }
             const unsigned rows = le16(page + mdb->fmt->row_count_offset);
+            quint64 onPage = 0;
             for (unsigned row = 0; row < rows; ++row) {
                 // Deleted or unreadable rows are passed over, as libmdb does.
                 if (jet4 ? !crackJet4Row(table, page, pageSize_, row) : !mdb_read_row(table, row))
                     continue;
-                if (++found > stated || row >= kRowsPerPageLimit) damaged();
-                onRow(pageNumber * kRowsPerPageLimit + row, page);
+                if (row >= kRowsPerPageLimit) damaged();
+                onRow(pageNumber * kRowsPerPageLimit + row, page, table);
+                ++onPage;
             }
+            if (onPage > 0 && found.fetch_add(onPage) + onPage > stated) damaged();
         }
         at += length;
     }
-    if (found != stated) damaged();
 }
 
 TJetFile::~TJetFile() = default;
@@ -434,22 +492,29 @@ void TJetFile::decodeText(const unsigned char* bytes, int length, QString& out) 
 }
 
 void TJetFile::scanText(int column, const std::function<void(TRowLocation, QStringView)>& onRow) {
+    scanText(column, 1,
+             [&](int, TRowLocation location, QStringView text) { onRow(location, text); });
+}
+
+void TJetFile::scanText(int column, int parts, const TPartTextVisitor& onRow) {
     MdbTableDef* table = libmdb_->table;
-    auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, column));
-    QString text;
-    std::vector<MdbColumn*> memos;
-    for (unsigned i = 0; i < table->num_cols; ++i) {
-        auto* c = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
-        if (c->col_type == MDB_MEMO) memos.push_back(c);
-    }
-    forEachRow(table, [&](TRowLocation location, const unsigned char* page) {
-        const int start = col->cur_value_start;
-        const int length = col->cur_value_len;
-        if (start < 0 || length < 0 || start + length > pageSize_) damaged();
-        for (const MdbColumn* memo : memos) checkMemoField(memo, page, pageSize_, pageCount_);
-        decodeText(page + start, length, text);
-        onRow(location, text);
-    });
+    std::vector<unsigned> memos;
+    for (unsigned i = 0; i < table->num_cols; ++i)
+        if (columnAt(table, i)->col_type == MDB_MEMO) memos.push_back(i);
+    std::vector<Parallel::TOwnLines<QString>> texts(std::max(parts, 1));
+    forEachRow(
+        table, parts,
+        [&](int part, TRowLocation location, const unsigned char* page, MdbTableDef* places) {
+            const MdbColumn* col = columnAt(places, unsigned(column));
+            const int start = col->cur_value_start;
+            const int length = col->cur_value_len;
+            if (start < 0 || length < 0 || start + length > pageSize_) damaged();
+            for (unsigned memo : memos)
+                checkMemoField(columnAt(places, memo), page, pageSize_, pageCount_);
+            QString& text = texts[part].value;
+            decodeText(page + start, length, text);
+            onRow(part, location, text);
+        });
 }
 
 QByteArray TJetFile::memoBytes(const unsigned char* field, int length) {
