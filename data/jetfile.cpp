@@ -158,18 +158,45 @@ void checkUsageMap(const unsigned char* map, size_t size, qint64 pageCount) {
         if (le32(map + at) >= pageCount) damaged();
 }
 
-// A table definition with copies of its columns, so that each thread cracking rows keeps the
-// places of its own row there.
-class TColumnPlaces {
-public:
-    explicit TColumnPlaces(const MdbTableDef* table) : table_(*table), columns_(table->num_cols) {
-        table_.columns = g_ptr_array_sized_new(table->num_cols);
-        for (unsigned i = 0; i < table->num_cols; ++i) {
-            columns_[i] = *static_cast<const MdbColumn*>(g_ptr_array_index(table->columns, i));
-            g_ptr_array_add(table_.columns, &columns_[i]);
+// Jet 4 text into UTF-16 units, with room for `length` of them; returns how many it wrote.
+// UTF-16LE, or after FF FE the engine's compression: single bytes standing for U+0000..U+00FF,
+// a 00 byte switching to and from two-byte units.
+int decodeJet4Text(const unsigned char* bytes, int length, char16_t* units) {
+    int n = 0;
+    int i = 0;
+    const bool switchable = length >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE;
+    bool compressed = switchable;
+    if (switchable) i = 2;
+    while (i < length) {
+        if (switchable && bytes[i] == 0) {
+            compressed = !compressed;
+            ++i;
+        } else if (compressed) {
+            units[n++] = bytes[i++];
+        } else if (i + 1 < length) {
+            units[n++] = char16_t(bytes[i] | bytes[i + 1] << 8);
+            i += 2;
+        } else {
+            break;
         }
     }
-    ~TColumnPlaces() { g_ptr_array_free(table_.columns, TRUE); }  // the columns are not its own
+    return n;
+}
+
+// A table definition with copies of its columns, so that each thread cracking rows keeps the
+// places of its own row there. Only the rows' cracking reads it, by column index.
+class TColumnPlaces {
+public:
+    explicit TColumnPlaces(const MdbTableDef* table)
+        : table_(*table), columns_(table->num_cols), pointers_(table->num_cols) {
+        for (unsigned i = 0; i < table->num_cols; ++i) {
+            columns_[i] = *static_cast<const MdbColumn*>(g_ptr_array_index(table->columns, i));
+            pointers_[i] = &columns_[i];
+        }
+        array_.pdata = pointers_.data();
+        array_.len = table->num_cols;
+        table_.columns = &array_;
+    }
     TColumnPlaces(const TColumnPlaces&) = delete;
     TColumnPlaces& operator=(const TColumnPlaces&) = delete;
     MdbTableDef* table() { return &table_; }
@@ -177,6 +204,8 @@ public:
 private:
     MdbTableDef table_;
     std::vector<MdbColumn> columns_;
+    std::vector<gpointer> pointers_;
+    GPtrArray array_{};
 };
 
 MdbColumn* columnAt(MdbTableDef* table, unsigned index) {
@@ -325,17 +354,14 @@ void TJetFile::forEachRow(S_MdbTableDef* table, int parts, const TRowVisitor& on
                                              pages.data() + pages.size() * (part + 1) / used);
         std::optional<TColumnPlaces> places;
         if (used > 1) places.emplace(table);
-        walkPages(used > 1 ? places->table() : table, slice, found, failed,
-                  [&](TRowLocation location, const unsigned char* page, MdbTableDef* rowPlaces) {
-                      onRow(part, location, page, rowPlaces);
-                  });
+        walkPages(used > 1 ? places->table() : table, part, slice, found, failed, onRow);
     });
     if (found != table->num_rows) damaged();
 }
 
-void TJetFile::walkPages(MdbTableDef* table, std::span<const quint32> pages,
+void TJetFile::walkPages(MdbTableDef* table, int part, std::span<const quint32> pages,
                          std::atomic<quint64>& found, const std::atomic<bool>& failed,
-                         const TPartVisitor& onRow) {
+                         const TRowVisitor& onRow) {
     MdbHandle* mdb = libmdb_->mdb;
     const quint32 stated = table->num_rows;
     const quint32 owner = table->entry->table_pg;
@@ -370,7 +396,7 @@ void TJetFile::walkPages(MdbTableDef* table, std::span<const quint32> pages,
                 if (jet4 ? !crackJet4Row(table, page, pageSize_, row) : !mdb_read_row(table, row))
                     continue;
                 if (row >= kRowsPerPageLimit) damaged();
-                onRow(pageNumber * kRowsPerPageLimit + row, page, table);
+                onRow(part, pageNumber * kRowsPerPageLimit + row, page, table);
                 ++onPage;
             }
             if (onPage > 0 && found.fetch_add(onPage) + onPage > stated) damaged();
@@ -457,7 +483,6 @@ void TJetFile::readPage(quint32 page) {
 }
 
 void TJetFile::decodeText(const unsigned char* bytes, int length, QString& out) const {
-    out.resize(0);
     if (header_.version == TJetHeader::Jet3) {
         // Jet 3 stores text in a code page; libmdb knows which.
         QByteArray utf8(length * 4 + 1, Qt::Uninitialized);
@@ -466,29 +491,18 @@ void TJetFile::decodeText(const unsigned char* bytes, int length, QString& out) 
         out = QString::fromUtf8(utf8.constData(), n);
         return;
     }
-    // UTF-16LE, or after FF FE the engine's compression: single bytes standing for
-    // U+0000..U+00FF, a 00 byte switching to and from two-byte units.
     out.resize(length);
-    char16_t* units = reinterpret_cast<char16_t*>(out.data());
-    int n = 0;
-    int i = 0;
-    const bool switchable = length >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE;
-    bool compressed = switchable;
-    if (switchable) i = 2;
-    while (i < length) {
-        if (switchable && bytes[i] == 0) {
-            compressed = !compressed;
-            ++i;
-        } else if (compressed) {
-            units[n++] = bytes[i++];
-        } else if (i + 1 < length) {
-            units[n++] = char16_t(bytes[i] | bytes[i + 1] << 8);
-            i += 2;
-        } else {
-            break;
-        }
+    out.resize(decodeJet4Text(bytes, length, reinterpret_cast<char16_t*>(out.data())));
+}
+
+QStringView TJetFile::textView(const unsigned char* bytes, int length, QString& buffer) const {
+    if (header_.version == TJetHeader::Jet3) {
+        decodeText(bytes, length, buffer);
+        return buffer;
     }
-    out.resize(n);
+    if (buffer.size() < length) buffer.resize(length);
+    return QStringView(buffer.constData(),
+                       decodeJet4Text(bytes, length, reinterpret_cast<char16_t*>(buffer.data())));
 }
 
 void TJetFile::scanText(int column, const std::function<void(TRowLocation, QStringView)>& onRow) {

@@ -61,16 +61,16 @@ private:
     using TRowVisitor = std::function<void(int part, TRowLocation, const unsigned char* page,
                                            struct S_MdbTableDef* places)>;
     void forEachRow(struct S_MdbTableDef* table, int parts, const TRowVisitor& onRow);
-    using TPartVisitor =
-        std::function<void(TRowLocation, const unsigned char* page, struct S_MdbTableDef* places)>;
     // One part's pages, the rows found added to `found`; ends early when `failed` is set.
-    void walkPages(struct S_MdbTableDef* table, std::span<const quint32> pages,
+    void walkPages(struct S_MdbTableDef* table, int part, std::span<const quint32> pages,
                    std::atomic<quint64>& found, const std::atomic<bool>& failed,
-                   const TPartVisitor& onRow);
+                   const TRowVisitor& onRow);
     void readPage(quint32 page);
     void checkTableDefinition(quint32 page);
     QByteArray memoBytes(const unsigned char* field, int length);
     void decodeText(const unsigned char* bytes, int length, QString& out) const;
+    // The same kept in buffer, which keeps its room for the next text.
+    QStringView textView(const unsigned char* bytes, int length, QString& buffer) const;
 
     TJetHeader header_;
     int pageSize_ = 0;

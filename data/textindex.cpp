@@ -8,6 +8,7 @@
 #include <exception>
 #include <limits>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <utility>
 
@@ -37,13 +38,6 @@ struct [[gnu::packed]] TEntry {
 
 // Rows between looks at whether the index is still wanted.
 constexpr quint32 kStopCheckRows = 1 << 14;
-
-// Room for `size` bytes, grown by a quarter at a time: the arenas are most of a part's
-// memory, and doubling would leave up to half of them unused.
-void makeRoom(std::string& arena, std::size_t size) {
-    if (size > arena.capacity())
-        arena.reserve(std::max(size, arena.capacity() + arena.capacity() / 4));
-}
 
 // The rule of the pass over rows in storage order that keeps those that continue the order:
 // a row below the last kept one goes aside, unless no more than a few kept rows above it
@@ -76,15 +70,22 @@ void TTextIndex::TPart::reserve(quint32 rows) {
     keyStart_.reserve(rows + 1);
 }
 
+char* TTextIndex::TPart::TArena::room(std::size_t bytes) {
+    if (size_ + bytes > capacity_) {
+        const std::size_t capacity = std::max(size_ + bytes, capacity_ + capacity_ / 4);
+        char* grown = static_cast<char*>(std::realloc(data_.get(), capacity));
+        if (!grown) throw std::bad_alloc();
+        data_.release();
+        data_.reset(grown);
+        capacity_ = capacity;
+    }
+    return data_.get() + size_;
+}
+
 void TTextIndex::TPart::append(QStringView text) {
-    const std::size_t at = utf8_.size();
-    const std::size_t room = toUtf8_.requiredSpace(text.size());
-    makeRoom(utf8_, at + room);
-    utf8_.resize(at + room);
-    char* end = toUtf8_.appendToBuffer(utf8_.data() + at, text);
-    utf8_.resize(end - utf8_.data());
-    makeRoom(keys_, keys_.size() + Collation::kMaxKeyBytesPerUnit * std::size_t(text.size()));
-    Collation::appendKey(text, keys_);
+    utf8_.setEnd(toUtf8_.appendToBuffer(utf8_.room(toUtf8_.requiredSpace(text.size())), text));
+    keys_.setEnd(Collation::writeKey(
+        text, keys_.room(Collation::kMaxKeyBytesPerUnit * std::size_t(text.size()))));
     checkArena(utf8_.size());
     checkArena(keys_.size());
     textStart_.push_back(quint32(utf8_.size()));

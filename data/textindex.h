@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringEncoder>
 #include <QStringView>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,9 +29,28 @@ public:
         std::string_view textAt(quint32 row) const;
         std::string_view keyAt(quint32 row) const;
 
+        // Bytes added at the end, the room grown a quarter at a time: the arenas are most of
+        // a part's memory, and doubling would leave up to half of it unused.
+        class TArena {
+        public:
+            // Room for `bytes` more at the end, not yet counted in.
+            char* room(std::size_t bytes);
+            void setEnd(const char* end) { size_ = std::size_t(end - data_.get()); }
+            const char* data() const { return data_.get(); }
+            std::size_t size() const { return size_; }
+
+        private:
+            struct TFree {
+                void operator()(char* p) const { std::free(p); }
+            };
+            std::unique_ptr<char, TFree> data_;
+            std::size_t size_ = 0;
+            std::size_t capacity_ = 0;
+        };
+
         QStringEncoder toUtf8_;
-        std::string utf8_;
-        std::string keys_;
+        TArena utf8_;
+        TArena keys_;
         std::vector<quint32> textStart_;  // per row, one more at the end
         std::vector<quint32> keyStart_;
     };
