@@ -205,7 +205,12 @@ void TTextIndex::TData::sort(const std::stop_token& stop) {
     std::size_t end = kept;
     for (std::size_t j = aside.size(); j > 0; --j) {
         const TEntry& e = aside[j - 1];
-        const auto at = std::size_t(std::upper_bound(begin, begin + end, e, less) - begin);
+        // The kept rows above it lie at the end, found by steps back that double.
+        std::size_t step = 1;
+        while (step <= end && less(e, begin[end - step])) step *= 2;
+        const auto at = std::size_t(std::upper_bound(begin + (step <= end ? end - step : 0),
+                                                     begin + end - step / 2, e, less) -
+                                    begin);
         std::memmove(begin + at + j, begin + at, (end - at) * sizeof(TEntry));
         begin[at + j - 1] = e;
         end = at;
