@@ -88,7 +88,8 @@ int decodeWalk(const QByteArray& path) {
     const auto le16 = [](const unsigned char* p) { return unsigned(p[0] | p[1] << 8); };
     const int fd = open(path.constData(), O_RDONLY);
     std::vector<unsigned char> run(kRunPages * kPageSize);
-    std::string utf8;
+    std::vector<char> utf8(kPageSize * 3);  // each headword in turn, as a row holds at most a page
+    std::size_t bytes = 0;
     int rows = 0;
     for (off_t at = 0;; at += kRunPages * kPageSize) {
         const ssize_t got = pread(fd, run.data(), run.size(), at);
@@ -96,7 +97,7 @@ int decodeWalk(const QByteArray& path) {
         for (ssize_t p = 0; p + kPageSize <= got; p += kPageSize) {
             const unsigned char* page = run.data() + p;
             if (page[0] != 0x01 ||
-                (page[4] | page[5] << 8 | page[6] << 16 | page[7] << 24) != owner)
+                quint32(page[4] | page[5] << 8 | page[6] << 16 | page[7] << 24) != owner)
                 continue;
             unsigned end = kPageSize;
             for (unsigned row = 0, count = le16(page + 12); row < count; ++row) {
@@ -112,6 +113,7 @@ int decodeWalk(const QByteArray& path) {
                 const unsigned length = le16(offsets - 2 * (headword + 1)) - from;
                 const unsigned char* text = page + start + from;
                 const bool compressed = length >= 2 && text[0] == 0xFF && text[1] == 0xFE;
+                char* out = utf8.data();
                 for (unsigned i = compressed ? 2 : 0; i < length;) {
                     char16_t c;
                     if (compressed) {
@@ -122,21 +124,23 @@ int decodeWalk(const QByteArray& path) {
                         i += 2;
                     }
                     if (c < 0x80) {
-                        utf8 += char(c);
+                        *out++ = char(c);
                     } else if (c < 0x800) {
-                        utf8 += char(0xC0 | c >> 6);
-                        utf8 += char(0x80 | (c & 0x3F));
+                        *out++ = char(0xC0 | c >> 6);
+                        *out++ = char(0x80 | (c & 0x3F));
                     } else {
-                        utf8 += char(0xE0 | c >> 12);
-                        utf8 += char(0x80 | (c >> 6 & 0x3F));
-                        utf8 += char(0x80 | (c & 0x3F));
+                        *out++ = char(0xE0 | c >> 12);
+                        *out++ = char(0x80 | (c >> 6 & 0x3F));
+                        *out++ = char(0x80 | (c & 0x3F));
                     }
                 }
+                bytes += out - utf8.data();
                 ++rows;
             }
         }
     }
     close(fd);
+    if (bytes == 0 && rows > 0) throw EZeltoError("the walk decoded nothing");
     return rows;
 }
 
@@ -208,7 +212,8 @@ int main(int argc, char** argv) {
         for (int round = 0; round < 3; ++round) {
             scans.push_back(libmdbScanMs(QFile::encodeName(args[1]), rows));
             const auto walkStart = Clock::now();
-            decodeWalk(QFile::encodeName(args[1]));
+            if (decodeWalk(QFile::encodeName(args[1])) != rows)
+                fprintf(stderr, "the decode walk saw other rows than libmdb\n");
             walks.push_back(msSince(walkStart));
             dbdata.reset();
             const std::size_t heapBefore = heapInUse();
