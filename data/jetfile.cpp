@@ -525,9 +525,7 @@ void TJetFile::scanText(int column, int parts, const TPartTextVisitor& onRow) {
             if (start < 0 || length < 0 || start + length > pageSize_) damaged();
             for (unsigned memo : memos)
                 checkMemoField(columnAt(places, memo), page, pageSize_, pageCount_);
-            QString& text = texts[part].value;
-            decodeText(page + start, length, text);
-            onRow(part, location, text);
+            onRow(part, location, textView(page + start, length, texts[part].value));
         });
 }
 
