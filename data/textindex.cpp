@@ -38,6 +38,8 @@ struct [[gnu::packed]] TEntry {
 
 // Rows between looks at whether the index is still wanted.
 constexpr quint32 kStopCheckRows = 1 << 14;
+// Fewer rows than this for a thread cost more in starting it than they save.
+constexpr std::size_t kRowsPerThread = 1 << 15;
 
 // The rule of the pass over rows in storage order that keeps those that continue the order:
 // a row below the last kept one goes aside, unless no more than a few kept rows above it
@@ -162,14 +164,18 @@ void TTextIndex::TData::sort(const std::stop_token& stop) {
         std::vector<TEntry> aside;
     };
     std::vector<Parallel::TOwnLines<TStretch>> stretches(parts.size());
-    Parallel::run(int(parts.size()), [&](int p, const std::atomic<bool>&) {
-        const TPart& part = parts[p];
-        const quint32 first = partStart[p];
-        TStretch& stretch = stretches[p].value;
-        for (quint32 row = 0; row < part.size(); ++row) {
-            if (row % kStopCheckRows == 0 && stop.stop_requested()) return;
-            keepInOrder(begin + first, stretch.kept, {leadingBytes(part.keyAt(row)), first + row},
-                        stretch.aside, less);
+    const int threads = int(std::clamp<std::size_t>(n / kRowsPerThread, 1, parts.size()));
+    Parallel::run(threads, [&](int thread, const std::atomic<bool>&) {
+        for (std::size_t p = parts.size() * thread / threads;
+             p < parts.size() * (thread + 1) / threads; ++p) {
+            const TPart& part = parts[p];
+            const quint32 first = partStart[p];
+            TStretch& stretch = stretches[p].value;
+            for (quint32 row = 0; row < part.size(); ++row) {
+                if (row % kStopCheckRows == 0 && stop.stop_requested()) return;
+                keepInOrder(begin + first, stretch.kept,
+                            {leadingBytes(part.keyAt(row)), first + row}, stretch.aside, less);
+            }
         }
     });
     if (stop.stop_requested()) return;
@@ -191,15 +197,20 @@ void TTextIndex::TData::sort(const std::stop_token& stop) {
     }
     if (stop.stop_requested()) return;
 
-    const unsigned threads = unsigned(Parallel::cores());
+    // Threads pay for themselves only on many rows.
+    const auto sortRows = [&](TEntry* from, TEntry* to) {
+        if (std::size_t(to - from) < kRowsPerThread)
+            std::sort(from, to, less);
+        else
+            boost::sort::block_indirect_sort(from, to, less, unsigned(Parallel::cores()));
+    };
     if (aside.size() > n / 8) {
         std::memcpy(begin + kept, aside.data(), aside.size() * sizeof(TEntry));
         aside = {};
-        boost::sort::block_indirect_sort(begin, begin + n, less, threads);
+        sortRows(begin, begin + n);
         return;
     }
-    if (aside.size() > 1)
-        boost::sort::block_indirect_sort(aside.begin(), aside.end(), less, threads);
+    sortRows(aside.data(), aside.data() + aside.size());
     // From the largest row aside down, the kept rows above it move up by the number of rows
     // still aside.
     std::size_t end = kept;
