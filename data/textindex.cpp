@@ -1,4 +1,4 @@
-#include "textindex.h"
+#include "data/textindex.h"
 
 #include <QtEndian>
 #include <algorithm>
@@ -12,9 +12,9 @@
 #include <thread>
 #include <utility>
 
-#include "collation.h"
-#include "error.h"
-#include "parallel.h"
+#include "base/error.h"
+#include "data/collation.h"
+#include "data/parallel.h"
 
 namespace {
 

@@ -28,11 +28,11 @@
 #include <thread>
 #include <vector>
 
-#include "connection.h"
-#include "error.h"
-#include "parallel.h"
-#include "table.h"
-#include "textindex.h"
+#include "base/error.h"
+#include "data/connection.h"
+#include "data/parallel.h"
+#include "data/table.h"
+#include "data/textindex.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <functional>
 #include <map>
 
-#include "error.h"
-#include "jetfile.h"
-#include "storefixture.h"
+#include "base/error.h"
+#include "data/jetfile.h"
+#include "tests/data/storefixture.h"
 
 namespace {
 

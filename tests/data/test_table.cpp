@@ -2,9 +2,9 @@
 #include <cstring>
 #include <functional>
 
-#include "collation.h"
-#include "error.h"
-#include "storefixture.h"
+#include "base/error.h"
+#include "data/collation.h"
+#include "tests/data/storefixture.h"
 
 namespace {
 

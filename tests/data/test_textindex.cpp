@@ -3,8 +3,8 @@
 #include <QRandomGenerator>
 #include <QStringList>
 
-#include "collation.h"
-#include "textindex.h"
+#include "data/collation.h"
+#include "data/textindex.h"
 
 namespace {
 
@@ -184,7 +184,9 @@ TEST(TextIndex, AnIndexDroppedWhileOrderingGoesCleanly) {
     for (int round = 0; round < 3; ++round) {
         TTextIndex index = indexInParts(values, {50000, 50000, 50000, 50000});
         if (round == 1) index = indexInParts(values, {200000});  // replaced while ordering
-        if (round == 2) EXPECT_EQ(index.find(QStringLiteral("söz0"), false, false), 0);
+        if (round == 2) {
+            EXPECT_EQ(index.find(QStringLiteral("söz0"), false, false), 0);
+        }
     }
 }
 

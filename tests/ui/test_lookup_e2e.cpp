@@ -7,10 +7,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "UntMain.h"
-#include "fixture.h"
-#include "foreigntext.h"
-#include "zeltoprocess.h"
+#include "desktop/foreigntext.h"
+#include "tests/ui/fixture.h"
+#include "tests/ui/zeltoprocess.h"
+#include "ui/UntMain.h"
 
 using E2E::run;
 
