@@ -7,6 +7,8 @@
 //   list_search_miss_ms        a key typed in the list that matches no headword
 //   start_to_first_answer_ms   the start of a fresh process to the result of its first key
 //                              painted, the key typed as soon as the window maps (median of 5)
+//   first_key_to_paint_ms      that first key to its result painted, the index perhaps not
+//                              ready yet (median of 5)
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -19,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "app/application.h"
@@ -129,25 +132,29 @@ qint64 steadyNs() {
 }
 
 // In the started process: the window as the program shows it, then one key typed into the
-// search box the moment the window is on the screen; prints the ms since the start.
+// search box the moment the window is on the screen; prints the ms since the start and the
+// ms from the key to its result painted.
 int firstAnswer(const QString& dir, qint64 startedNs) {
     auto* window = new TFrmZelto(dir);
     window->show();
     waitExposed(window);
     TJetTable* table = window->dbdata;
     const QString letter = table->headword(table->RecordCount() / 2).left(1);
+    const qint64 keyNs = steadyNs();
     QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, letter);
     QCoreApplication::sendEvent(window->EdtSearch, &press);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, letter);
     QCoreApplication::sendEvent(window->EdtSearch, &release);
     paintNow(window);
-    std::printf("%.3f\n", (steadyNs() - startedNs) / 1e6);
+    const qint64 paintedNs = steadyNs();
+    std::printf("%.3f %.3f\n", (paintedNs - startedNs) / 1e6, (paintedNs - keyNs) / 1e6);
     delete window;
     return 0;
 }
 
-double medianFirstAnswerMs(const QString& dir) {
-    std::vector<double> runs;
+// The medians of the started processes' two figures.
+std::pair<double, double> medianFirstAnswerMs(const QString& dir) {
+    std::vector<double> answers, keys;
     for (int i = 0; i < kStarts; ++i) {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -155,9 +162,11 @@ double medianFirstAnswerMs(const QString& dir) {
         process.setProcessEnvironment(environment);
         process.start(QCoreApplication::applicationFilePath(), {dir});
         process.waitForFinished(-1);
-        runs.push_back(process.readAllStandardOutput().trimmed().toDouble());
+        const QList<QByteArray> figures = process.readAllStandardOutput().trimmed().split(' ');
+        answers.push_back(figures.value(0).toDouble());
+        keys.push_back(figures.value(1).toDouble());
     }
-    return percentile(runs, 0.5);
+    return {percentile(answers, 0.5), percentile(keys, 0.5)};
 }
 
 }  // namespace
@@ -178,7 +187,7 @@ int main(int argc, char** argv) {
     startMs(withFile.path(), closer);  // warms caches: fonts, the file's pages
     const double full = medianStartMs(withFile.path(), closer);
     const double none = medianStartMs(empty.path(), closer);
-    const double firstAnswerMs = medianFirstAnswerMs(withFile.path());
+    const auto [firstAnswerMs, firstKeyMs] = medianFirstAnswerMs(withFile.path());
 
     auto* window = new TFrmZelto(withFile.path());
     window->show();
@@ -205,5 +214,6 @@ int main(int argc, char** argv) {
     std::printf("start_empty_ms: %.2f\n", none);
     std::printf("list_search_miss_ms: %.2f\n", missMs);
     std::printf("start_to_first_answer_ms: %.2f\n", firstAnswerMs);
+    std::printf("first_key_to_paint_ms: %.2f\n", firstKeyMs);
     return 0;
 }
