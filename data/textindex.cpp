@@ -21,7 +21,7 @@ namespace {
 // The first eight key bytes as one big-endian number: most keys differ there.
 quint64 leadingBytes(std::string_view key) {
     quint64 v = 0;
-    std::memcpy(&v, key.data(), std::min<std::size_t>(8, key.size()));
+    if (!key.empty()) std::memcpy(&v, key.data(), std::min<std::size_t>(8, key.size()));
     return qFromBigEndian(v);
 }
 
