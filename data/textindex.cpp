@@ -147,8 +147,8 @@ struct TTextIndex::TData {
 // Most dictionaries are stored in alphabetical order, or nearly so. Each part's stretch of
 // the order is filled by a thread of its own, which keeps there the rows that continue the
 // order and takes the others aside; the stretches are then joined, the few rows aside sorted
-// and each put in place by a binary search, the kept rows moving up in blocks. Linear in the
-// rows kept. A table far from that order is sorted in parallel as a whole instead.
+// and each put in place from the top down, the kept rows above it moving up in one block.
+// Linear in the rows kept. A table far from that order is sorted as a whole instead.
 void TTextIndex::TData::sort(const std::stop_token& stop) {
     const std::size_t n = size();
     order = std::make_unique_for_overwrite<TEntry[]>(n);
