@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <new>
@@ -159,30 +160,49 @@ void TTextIndex::TData::sort(const std::stop_token& stop) {
         const int c = keyOf(a.row).compare(keyOf(b.row));
         return c != 0 ? c < 0 : a.row < b.row;
     };
+    const auto entryOf = [this](const TPart& part, quint32 first, quint32 row) {
+        return TEntry{leadingBytes(part.keyAt(row)), first + row};
+    };
+    // Threads pay for themselves only on many rows.
+    const int threads = int(std::clamp<std::size_t>(n / kRowsPerThread, 1, parts.size()));
+    const auto eachPart = [&](const std::function<void(std::size_t p)>& work) {
+        Parallel::run(threads, [&](int thread, const std::atomic<bool>&) {
+            for (std::size_t p = parts.size() * thread / threads;
+                 p < parts.size() * (thread + 1) / threads && !stop.stop_requested(); ++p)
+                work(p);
+        });
+    };
+    const auto sortRows = [&](TEntry* from, TEntry* to) {
+        if (std::size_t(to - from) < kRowsPerThread)
+            std::sort(from, to, less);
+        else
+            boost::sort::block_indirect_sort(from, to, less, unsigned(Parallel::cores()));
+    };
+    // More rows aside than this tell a table far from that order, whose rows aside would cost
+    // more memory than they save time.
+    const auto tooManyAside = [](std::size_t rows) { return rows / 8 + 8; };
+
     struct TStretch {
         std::size_t kept = 0;
         std::vector<TEntry> aside;
     };
     std::vector<Parallel::TOwnLines<TStretch>> stretches(parts.size());
-    const int threads = int(std::clamp<std::size_t>(n / kRowsPerThread, 1, parts.size()));
-    Parallel::run(threads, [&](int thread, const std::atomic<bool>&) {
-        for (std::size_t p = parts.size() * thread / threads;
-             p < parts.size() * (thread + 1) / threads; ++p) {
-            const TPart& part = parts[p];
-            const quint32 first = partStart[p];
-            TStretch& stretch = stretches[p].value;
-            for (quint32 row = 0; row < part.size(); ++row) {
-                if (row % kStopCheckRows == 0 && stop.stop_requested()) return;
-                keepInOrder(begin + first, stretch.kept,
-                            {leadingBytes(part.keyAt(row)), first + row}, stretch.aside, less);
-            }
+    std::atomic<bool> farFromOrder = false;
+    eachPart([&](std::size_t p) {
+        const TPart& part = parts[p];
+        TStretch& stretch = stretches[p].value;
+        for (quint32 row = 0; row < part.size() && !farFromOrder; ++row) {
+            if (row % kStopCheckRows == 0 && stop.stop_requested()) return;
+            keepInOrder(begin + partStart[p], stretch.kept, entryOf(part, partStart[p], row),
+                        stretch.aside, less);
+            if (stretch.aside.size() > tooManyAside(part.size())) farFromOrder = true;
         }
     });
     if (stop.stop_requested()) return;
 
     std::size_t kept = 0;
     std::vector<TEntry> aside;
-    for (std::size_t p = 0; p < parts.size(); ++p) {
+    for (std::size_t p = 0; p < parts.size() && !farFromOrder; ++p) {
         TStretch& stretch = stretches[p].value;
         // Where one stretch meets the last, the rule decides until a row is kept; the rows
         // after it are above it already.
@@ -194,22 +214,19 @@ void TTextIndex::TData::sort(const std::stop_token& stop) {
         kept += std::size_t(end - from);
         aside.insert(aside.end(), stretch.aside.begin(), stretch.aside.end());
         stretch.aside = {};
+        if (aside.size() > tooManyAside(n)) farFromOrder = true;
     }
-    if (stop.stop_requested()) return;
-
-    // Threads pay for themselves only on many rows.
-    const auto sortRows = [&](TEntry* from, TEntry* to) {
-        if (std::size_t(to - from) < kRowsPerThread)
-            std::sort(from, to, less);
-        else
-            boost::sort::block_indirect_sort(from, to, less, unsigned(Parallel::cores()));
-    };
-    if (aside.size() > n / 8) {
-        std::memcpy(begin + kept, aside.data(), aside.size() * sizeof(TEntry));
+    if (farFromOrder) {
+        stretches.clear();
         aside = {};
-        sortRows(begin, begin + n);
+        eachPart([&](std::size_t p) {
+            for (quint32 row = 0; row < parts[p].size(); ++row)
+                begin[partStart[p] + row] = entryOf(parts[p], partStart[p], row);
+        });
+        if (!stop.stop_requested()) sortRows(begin, begin + n);
         return;
     }
+    if (stop.stop_requested()) return;
     sortRows(aside.data(), aside.data() + aside.size());
     // From the largest row aside down, the kept rows above it move up by the number of rows
     // still aside.
