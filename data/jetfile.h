@@ -23,6 +23,7 @@ public:
     struct TColumn {
         QString name;
         bool isText;  // a (short) text field, not a memo
+        bool isMemo;
     };
 
     TJetFile(const QString& path, const QString& password);
@@ -52,6 +53,8 @@ public:
     // Every column of one row as text; memos whole.
     QStringList readRow(TRowLocation location);
 
+    struct TRowShape;
+
 private:
     struct TLibmdb;
     void readCatalog();
@@ -60,13 +63,14 @@ private:
     // the columns of `places`: the table's own, or a copy of them when parts run at once.
     using TRowVisitor = std::function<void(int part, TRowLocation, const unsigned char* page,
                                            struct S_MdbTableDef* places)>;
-    void forEachRow(struct S_MdbTableDef* table, int parts, const TRowVisitor& onRow);
+    void forEachRow(struct S_MdbTableDef* table, const TRowShape& shape, int parts,
+                    const TRowVisitor& onRow);
     // One part's pages, the rows found added to `found`; ends early when `failed` is set.
-    void walkPages(struct S_MdbTableDef* table, int part, std::span<const quint32> pages,
-                   std::atomic<quint64>& found, const std::atomic<bool>& failed,
-                   const TRowVisitor& onRow);
+    void walkPages(struct S_MdbTableDef* table, const TRowShape& shape, int part,
+                   std::span<const quint32> pages, std::atomic<quint64>& found,
+                   const std::atomic<bool>& failed, const TRowVisitor& onRow);
     void readPage(quint32 page);
-    void checkTableDefinition(quint32 page);
+    quint32 checkTableDefinition(quint32 page);
     QByteArray memoBytes(const unsigned char* field, int length);
     void decodeText(const unsigned char* bytes, int length, QString& out) const;
     // The same kept in buffer, which keeps its room for the next text.
@@ -75,6 +79,7 @@ private:
     TJetHeader header_;
     int pageSize_ = 0;
     qint64 pageCount_ = 0;
+    qint64 heldPages_ = 0;  // pages not in a hole of a sparse file
     std::unique_ptr<TLibmdb> libmdb_;
     std::vector<TColumn> columns_;
 };

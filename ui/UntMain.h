@@ -53,7 +53,8 @@ public:
     static constexpr auto kHotkeyTaken = "Alt-Shift-F9 Tuş Kombinasyonu uygulanamıyor";
     static constexpr int kLookupHotkey = 1;
 
-    // Opens the search box's editor with its stored text, all selected, and focuses it.
+    // Opens the search box's editor with its stored text, all selected, and focuses it; while
+    // the box does not show (the about page), nothing changes.
     void FocusSearchBox();
 
     // Components, in the order of the window's design.
@@ -160,6 +161,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createDataComponents();

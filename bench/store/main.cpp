@@ -1,6 +1,7 @@
 // zelto-bench-store FILE [--password-file FILE]: the store's open, Locate and memory figures,
 // with libmdb's own scan of the same table as the yardstick. first_locate_ms is the first
-// search after open, which waits for the index's order; the memory figure includes it.
+// search after open, which waits for the index's order; the memory figure includes it. A
+// file the store refuses gets refused_ms alone, and exit status 1.
 // The index's figures:
 //   decode_walk_ms              the least an open can do: one thread reading every page once
 //                               and decoding each headword to UTF-8 (an unencrypted Jet 4 file)
@@ -173,6 +174,14 @@ double sortMs(const TJetTable& dbdata) {
     return msSince(start);
 }
 
+std::unique_ptr<TJetTable> newTable(TJetConnection& connection) {
+    auto table = std::make_unique<TJetTable>();
+    table->setObjectName(QStringLiteral("dbdata"));
+    table->setConnection(&connection);
+    table->setTableName(QStringLiteral("Zelto"));
+    return table;
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
@@ -201,7 +210,18 @@ int main(int argc, char** argv) {
         TJetConnection MyConnection;
         MyConnection.setConnectionString(TJetConnection::runTimeConnectionString(password));
         MyConnection.setDataSource(args[1]);
-        MyConnection.Open();
+
+        // libmdb, the yardstick, is asked only about a file the store reads: on a damaged one
+        // its catalog reader may never return. refused_ms: how long the store took to refuse.
+        const auto checkStart = Clock::now();
+        try {
+            MyConnection.Open();
+            newTable(MyConnection)->Open();
+        } catch (const EZeltoError& e) {
+            printf("refused_ms: %.1f\n", msSince(checkStart));
+            fprintf(stderr, "%s\n", e.what());
+            return 1;
+        }
 
         // Alternate rounds so both readers see the same warm page cache.
         const TLocateOptions options = TLocateOption::CaseInsensitive | TLocateOption::PartialKey;
@@ -217,10 +237,7 @@ int main(int argc, char** argv) {
             walks.push_back(msSince(walkStart));
             dbdata.reset();
             const std::size_t heapBefore = heapInUse();
-            dbdata = std::make_unique<TJetTable>();
-            dbdata->setObjectName(QStringLiteral("dbdata"));
-            dbdata->setConnection(&MyConnection);
-            dbdata->setTableName(QStringLiteral("Zelto"));
+            dbdata = newTable(MyConnection);
             double openMs = -1;
             const auto start = Clock::now();
             auto first = QObject::connect(dbdata.get(), &TJetTable::DataChange, [&] {
@@ -229,7 +246,7 @@ int main(int argc, char** argv) {
             dbdata->Open();
             QObject::disconnect(first);
             opens.push_back(openMs);
-            // The first search sorts the index: its time and memory count too.
+            // The first search waits for the index: its time and memory count too.
             const auto locateStart = Clock::now();
             dbdata->Locate(QStringLiteral("KELIME"), QStringLiteral("a"), options);
             firstLocates.push_back(msSince(locateStart));
@@ -242,9 +259,7 @@ int main(int argc, char** argv) {
         dbdata.reset();
         const std::size_t heapBefore = heapInUse();
         const std::size_t peakBytes = peakHeapDuring([&] {
-            dbdata = std::make_unique<TJetTable>();
-            dbdata->setConnection(&MyConnection);
-            dbdata->setTableName(QStringLiteral("Zelto"));
+            dbdata = newTable(MyConnection);
             dbdata->Open();
             dbdata->Locate(QStringLiteral("KELIME"), QStringLiteral("a"), options);
         });

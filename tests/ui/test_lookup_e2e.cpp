@@ -34,6 +34,7 @@ private slots:
     void looksUpTheForeignFocusedControl_data();
     void looksUpTheForeignFocusedControl();
     void insideTheOwnSearchBoxSearchesAgain();
+    void fromTheAboutPageTheResultShows();
     void fromTheTrayTheWindowComesBack();
     void aSecondCopyCannotRegister();
     void captureFailuresReachTheErrorReport_data();
@@ -123,6 +124,23 @@ void TestLookupEndToEnd::insideTheOwnSearchBoxSearchesAgain() {
     QCOMPARE(zelto_.waitForState(again), again);
     expectInFront(window);
     zelto_.expectNoDialogFor(300);
+}
+
+void TestLookupEndToEnd::fromTheAboutPageTheResultShows() {
+    const QString window = startZelto();
+    QVERIFY(!window.isEmpty());
+    zelto_.clickAt(window, points_.about);
+    QTRY_COMPARE(zelto_.state()["focus"], "push button");  // "Tamam"
+
+    TForeignTarget target("entry", "kedi");
+    QVERIFY(target.ready());
+    E2E::pressLookupKey();
+    const QJsonObject expected = lookedUp("kedi", "kedi", "cat");
+    QCOMPARE(zelto_.waitForState(expected), expected);
+    expectInFront(window);
+    // The keys go to the box that shows: typing searches on.
+    run("xdotool", {"type", "--delay", "50", "zam"});
+    QCOMPARE(zelto_.waitForState({{"headword", "zaman"}})["box"], "zam");
 }
 
 void TestLookupEndToEnd::fromTheTrayTheWindowComesBack() {
