@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <utility>
 
 #include "error.h"
 
@@ -140,9 +141,10 @@ std::unique_ptr<TForeignText> createForeignText() { return std::make_unique<TAts
 TAtspiCapture::TAtspiCapture() { attach(); }
 
 TAtspiCapture::~TAtspiCapture() {
-    if (listener_) {
-        atspi_event_listener_deregister(listener_, "object:state-changed:focused", nullptr);
-        g_object_unref(listener_);
+    for (AtspiEventListener* listener : {listener_, changeListener_}) {
+        if (!listener) continue;
+        atspi_event_listener_deregister(listener, "object:state-changed:focused", nullptr);
+        g_object_unref(listener);
     }
     if (lastFocused_) g_object_unref(lastFocused_);
 }
@@ -158,6 +160,8 @@ bool TAtspiCapture::attach() {
     bus_ = bus;
     listener_ = atspi_event_listener_new(&TAtspiCapture::onFocusEvent, this, nullptr);
     atspi_event_listener_register(listener_, "object:state-changed:focused", nullptr);
+    changeListener_ = atspi_event_listener_new(&TAtspiCapture::reportFocusChange, this, nullptr);
+    atspi_event_listener_register(changeListener_, "object:state-changed:focused", nullptr);
     return answers(bus_);
 }
 
@@ -171,6 +175,20 @@ void TAtspiCapture::onFocusEvent(AtspiEvent* event, void* self) {
     }
     g_boxed_free(ATSPI_TYPE_EVENT, event);
 }
+
+void TAtspiCapture::reportFocusChange(AtspiEvent* event, void* self) {
+    auto* capture = static_cast<TAtspiCapture*>(self);
+    if (capture->focusChange_ && event->source) {
+        try {
+            if (!isOwn(event->source)) capture->focusChange_(event->detail1 != 0);
+        } catch (const EZeltoError&) {
+            // gone with its application
+        }
+    }
+    g_boxed_free(ATSPI_TYPE_EVENT, event);
+}
+
+void TAtspiCapture::onFocusChange(TFocusChange handler) { focusChange_ = std::move(handler); }
 
 QString TAtspiCapture::focusedText() {
     if (!attach()) fail(ForeignTextMessage::NotAttached);

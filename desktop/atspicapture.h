@@ -20,12 +20,16 @@ public:
     TAtspiCapture& operator=(const TAtspiCapture&) = delete;
 
     QString focusedText() override;
+    void onFocusChange(TFocusChange handler) override;
 
 private:
     bool attach();
     static void onFocusEvent(AtspiEvent* event, void* self);
+    static void reportFocusChange(AtspiEvent* event, void* self);
 
     DBusConnection* bus_ = nullptr;
     AtspiEventListener* listener_ = nullptr;
     AtspiAccessible* lastFocused_ = nullptr;
+    AtspiEventListener* changeListener_ = nullptr;
+    TFocusChange focusChange_;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 // The failures of a capture, as the user reads them.
@@ -22,6 +23,12 @@ public:
     // NoForeignSource when no other application has an active window, NoFocusedControl
     // when that window has no focused control.
     virtual QString focusedText() = 0;
+
+    // Called on the GUI thread each time a control of another application takes the focus
+    // (true) or loses it (false), in the order the applications report it. Calling back into
+    // the capture from the handler is not allowed: it runs inside the bus's dispatch.
+    using TFocusChange = std::function<void(bool gained)>;
+    virtual void onFocusChange(TFocusChange handler) = 0;
 };
 
 // The implementation that fits the running session.

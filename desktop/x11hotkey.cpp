@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QTimer>
 #include <array>
 #include <cstdlib>
 #include <memory>
@@ -115,7 +116,10 @@ void TX11Hotkey::unregisterHotkey(int id) {
     if (found == grabs_.end()) return;
     ungrab(found->second);
     grabs_.erase(found);
-    if (pressed_ == id) pressed_.reset();
+    if (pressed_ == id) {
+        pressed_.reset();
+        releasedAt_.reset();
+    }
 }
 
 bool TX11Hotkey::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
@@ -127,15 +131,33 @@ bool TX11Hotkey::nativeEventFilter(const QByteArray& eventType, void* message, q
     if (key->event != rootWindow(x11()->connection())) return false;
 
     if (type == XCB_KEY_PRESS) {
+        if (pressed_ && releasedAt_ == key->time && grabs_.at(*pressed_).keycode == key->detail) {
+            releasedAt_.reset();  // the key repeats: still held, and grabbed again
+            emit grabbed(*pressed_);
+            return false;
+        }
+        if (releasedAt_) endGrab(*releasedAt_);  // a new press: the last one ended
         // The modifiers count only on the press: xdotool and people let go of them first.
         const uint16_t locks = lockVariants(x11()->display()).back();
         const uint16_t held = key->state & 0xff & ~locks;
         for (const auto& [id, grab] : grabs_)
-            if (grab.keycode == key->detail && grab.modifiers == held) pressed_ = id;
+            if (grab.keycode == key->detail && grab.modifiers == held) {
+                pressed_ = id;
+                emit grabbed(id);
+            }
     } else if (pressed_ && grabs_.at(*pressed_).keycode == key->detail) {
-        const int id = *pressed_;
-        pressed_.reset();
-        emit activated(id);
+        releasedAt_ = key->time;
+        // A repeat's press comes in the same read from the server as its release, so Qt
+        // hands it over before this timer runs.
+        QTimer::singleShot(0, this, [this, time = key->time] { endGrab(time); });
     }
     return false;  // Qt still sees the event and keeps its X timestamp current
+}
+
+void TX11Hotkey::endGrab(uint32_t releaseTime) {
+    if (!pressed_ || releasedAt_ != releaseTime) return;
+    const int id = *pressed_;
+    pressed_.reset();
+    releasedAt_.reset();
+    emit activated(id);
 }

@@ -31,5 +31,10 @@ private:
     std::optional<TGrab> grabFor(QKeyCombination combination) const;
 
     std::map<int, TGrab> grabs_;
+    void endGrab(uint32_t releaseTime);
+
     std::optional<int> pressed_;  // the id whose key went down, until it comes up
+    // A held key repeats as a release and a press at the same time: a release counts once
+    // no such press follows it among the events already read.
+    std::optional<uint32_t> releasedAt_;
 };

@@ -15,7 +15,6 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -27,6 +26,7 @@
 #include "datasource.h"
 #include "dbcontrols.h"
 #include "errorreport.h"
+#include "focusreturn.h"
 #include "foreigntext.h"
 #include "grid.h"
 #include "gridview.h"
@@ -158,7 +158,10 @@ void TFrmZelto::createTray() {
 
     Hotkey = createHotkey();
     ForeignText = createForeignText();
+    FocusReturn = std::make_unique<TFocusReturn>(*Hotkey, *ForeignText, kFocusReturnBoundMs);
     connect(Hotkey.get(), &THotkey::activated, this, [this](int id) { WMHotKey(id); });
+    connect(FocusReturn.get(), &TFocusReturn::settled, this,
+            Reported([this] { LookupForeignText(); }));
     connect(Hotkey.get(), &THotkey::registrationFailed, this, [](int id) {
         if (id == kLookupHotkey) ShowMessageBox(kHotkeyTaken);
     });
@@ -559,9 +562,8 @@ void TFrmZelto::FormShow(QObject*) {
 void TFrmZelto::FormHide(QObject*) { Hotkey->unregisterHotkey(kLookupHotkey); }
 
 void TFrmZelto::WMHotKey(int id) {
-    // GTK gives its focus back a moment after the key's grab ends.
-    if (id == kLookupHotkey)
-        QTimer::singleShot(50, this, Reported([this] { LookupForeignText(); }));
+    // The foreground application gets its focus back a moment after the key's grab ends.
+    if (id == kLookupHotkey) FocusReturn->await();
 }
 
 QString TFrmZelto::GetForeignFocus() {
@@ -577,6 +579,11 @@ void TFrmZelto::LookupForeignText() {
     EdtSearch->setStoredText(lowerAsciiLetters(GetForeignFocus()));
     EdtSearchKeyUp(nullptr, 0, {});
     bringToFront();
+    // Where GetForeignFocus ended the activation before Qt's own platform took the focus loss
+    // as final, Qt still counts the window focused: the server's focus coming back changes
+    // nothing there, so the window would stay inactive in Qt's eyes.
+    if (!QApplication::activeWindow() && QGuiApplication::focusWindow() == windowHandle())
+        QApplication::setActiveWindow(this);
     FocusSearchBox();
     AppEvents->Restore();
 }

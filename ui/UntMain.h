@@ -15,6 +15,7 @@ class QStatusBar;
 class QToolBar;
 class TAppEvents;
 class TDataSource;
+class TFocusReturn;
 class TForeignText;
 class THotkey;
 class TJetConnection;
@@ -52,6 +53,9 @@ public:
         "Zelto.Mdb Dosyasının Bu dosya ile aynı yerde olması gerekiyor";
     static constexpr auto kHotkeyTaken = "Alt-Shift-F9 Tuş Kombinasyonu uygulanamıyor";
     static constexpr int kLookupHotkey = 1;
+    // The longest wait after the key for the foreground application's focus to come back,
+    // for one that never reports it: as long as GTK takes.
+    static constexpr int kFocusReturnBoundMs = 50;
 
     // Opens the search box's editor with its stored text, all selected, and focuses it.
     void FocusSearchBox();
@@ -124,6 +128,7 @@ public:
     TAppEvents* AppEvents;
     std::unique_ptr<THotkey> Hotkey;
     std::unique_ptr<TForeignText> ForeignText;
+    std::unique_ptr<TFocusReturn> FocusReturn;  // after ForeignText, which it listens to
 
 public slots:
     void FormCreate(QObject* Sender);
