@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <string_view>
 #include <utility>
 
 #include "error.h"
@@ -14,6 +15,11 @@ namespace {
 // Long enough for a busy application to answer, short enough that a hung one costs the
 // user no more than a moment.
 constexpr int kCallTimeoutMs = 250;
+
+// The events of focus changes: a control's focused state, and a window no longer active
+// (LibreOffice reports its window, not its paragraph, losing the focus to a key's grab).
+constexpr char kFocused[] = "object:state-changed:focused";
+constexpr char kDeactivated[] = "window:deactivate";
 
 struct TUnref {
     void operator()(void* object) const { g_object_unref(object); }
@@ -143,7 +149,9 @@ TAtspiCapture::TAtspiCapture() { attach(); }
 TAtspiCapture::~TAtspiCapture() {
     for (AtspiEventListener* listener : {listener_, changeListener_}) {
         if (!listener) continue;
-        atspi_event_listener_deregister(listener, "object:state-changed:focused", nullptr);
+        atspi_event_listener_deregister(listener, kFocused, nullptr);
+        if (listener == changeListener_)
+            atspi_event_listener_deregister(listener, kDeactivated, nullptr);
         g_object_unref(listener);
     }
     if (lastFocused_) g_object_unref(lastFocused_);
@@ -161,7 +169,8 @@ bool TAtspiCapture::attach() {
     listener_ = atspi_event_listener_new(&TAtspiCapture::onFocusEvent, this, nullptr);
     atspi_event_listener_register(listener_, "object:state-changed:focused", nullptr);
     changeListener_ = atspi_event_listener_new(&TAtspiCapture::reportFocusChange, this, nullptr);
-    atspi_event_listener_register(changeListener_, "object:state-changed:focused", nullptr);
+    atspi_event_listener_register(changeListener_, kFocused, nullptr);
+    atspi_event_listener_register(changeListener_, kDeactivated, nullptr);
     return answers(bus_);
 }
 
@@ -178,13 +187,14 @@ void TAtspiCapture::onFocusEvent(AtspiEvent* event, void* self) {
 
 void TAtspiCapture::reportFocusChange(AtspiEvent* event, void* self) {
     auto* capture = static_cast<TAtspiCapture*>(self);
-    if (capture->focusChange_ && event->source) {
-        try {
-            if (!isOwn(event->source)) capture->focusChange_(event->detail1 != 0);
-        } catch (const EZeltoError&) {
-            // gone with its application
-        }
-    }
+    GError* error = nullptr;
+    const guint application =
+        event->source ? atspi_accessible_get_process_id(event->source, &error) : 0;
+    if (error)
+        g_error_free(error);  // gone with its application
+    else if (capture->focusChange_ && application && application != static_cast<guint>(getpid()))
+        capture->focusChange_(application,
+                              event->detail1 != 0 && std::string_view(event->type) != kDeactivated);
     g_boxed_free(ATSPI_TYPE_EVENT, event);
 }
 

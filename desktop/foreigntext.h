@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 #include <functional>
 #include <memory>
 
@@ -25,9 +26,11 @@ public:
     virtual QString focusedText() = 0;
 
     // Called on the GUI thread each time a control of another application takes the focus
-    // (true) or loses it (false), in the order the applications report it. Calling back into
-    // the capture from the handler is not allowed: it runs inside the bus's dispatch.
-    using TFocusChange = std::function<void(bool gained)>;
+    // (gained) or loses it, or a window of another application stops being active (not
+    // gained), in the order each application reports it; application is its process id.
+    // Calling back into the capture from the handler is not allowed: it runs inside the
+    // bus's dispatch.
+    using TFocusChange = std::function<void(qint64 application, bool gained)>;
     virtual void onFocusChange(TFocusChange handler) = 0;
 };
 

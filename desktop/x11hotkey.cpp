@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QTimer>
 #include <array>
 #include <cstdlib>
 #include <memory>
@@ -15,6 +14,8 @@
 #include <xcb/xcb.h>
 
 namespace {
+
+constexpr uint32_t kRepeatSlackMs = 2;
 
 QNativeInterface::QX11Application* x11() {
     return qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -131,12 +132,17 @@ bool TX11Hotkey::nativeEventFilter(const QByteArray& eventType, void* message, q
     if (key->event != rootWindow(x11()->connection())) return false;
 
     if (type == XCB_KEY_PRESS) {
-        if (pressed_ && releasedAt_ == key->time && grabs_.at(*pressed_).keycode == key->detail) {
-            releasedAt_.reset();  // the key repeats: still held, and grabbed again
-            emit grabbed(*pressed_);
-            return false;
+        if (releasedAt_) {
+            // A repeat's press carries its release's time, give or take a tick of the
+            // server's clock; any other press begins a new keystroke.
+            if (key->time - *releasedAt_ <= kRepeatSlackMs &&
+                grabs_.at(*pressed_).keycode == key->detail) {
+                releasedAt_.reset();  // still held, and grabbed again
+                emit grabbed(*pressed_);
+                return false;
+            }
+            endGrab();
         }
-        if (releasedAt_) endGrab(*releasedAt_);  // a new press: the last one ended
         // The modifiers count only on the press: xdotool and people let go of them first.
         const uint16_t locks = lockVariants(x11()->display()).back();
         const uint16_t held = key->state & 0xff & ~locks;
@@ -145,17 +151,23 @@ bool TX11Hotkey::nativeEventFilter(const QByteArray& eventType, void* message, q
                 pressed_ = id;
                 emit grabbed(id);
             }
-    } else if (pressed_ && grabs_.at(*pressed_).keycode == key->detail) {
+    } else if (pressed_ && !releasedAt_ && grabs_.at(*pressed_).keycode == key->detail) {
+        // Held, the key repeats as a release and a press: the grab goes on while the server
+        // has the key down again, and its press is on its way here.
         releasedAt_ = key->time;
-        // A repeat's press comes in the same read from the server as its release, so Qt
-        // hands it over before this timer runs.
-        QTimer::singleShot(0, this, [this, time = key->time] { endGrab(time); });
+        if (!isDown(key->detail)) endGrab();
     }
     return false;  // Qt still sees the event and keeps its X timestamp current
 }
 
-void TX11Hotkey::endGrab(uint32_t releaseTime) {
-    if (!pressed_ || releasedAt_ != releaseTime) return;
+bool TX11Hotkey::isDown(uint8_t keycode) const {
+    xcb_connection_t* connection = x11()->connection();
+    const std::unique_ptr<xcb_query_keymap_reply_t, decltype(&free)> keymap(
+        xcb_query_keymap_reply(connection, xcb_query_keymap(connection), nullptr), &free);
+    return keymap && (keymap->keys[keycode / 8] & (1 << (keycode % 8)));
+}
+
+void TX11Hotkey::endGrab() {
     const int id = *pressed_;
     pressed_.reset();
     releasedAt_.reset();

@@ -31,10 +31,11 @@ private:
     std::optional<TGrab> grabFor(QKeyCombination combination) const;
 
     std::map<int, TGrab> grabs_;
-    void endGrab(uint32_t releaseTime);
+    bool isDown(uint8_t keycode) const;
+    void endGrab();
 
     std::optional<int> pressed_;  // the id whose key went down, until it comes up
-    // A held key repeats as a release and a press at the same time: a release counts once
-    // no such press follows it among the events already read.
+    // The time of a release while the server still had the key down: a repeat, or a new
+    // press already made, whose event tells which.
     std::optional<uint32_t> releasedAt_;
 };

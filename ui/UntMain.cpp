@@ -158,7 +158,8 @@ void TFrmZelto::createTray() {
 
     Hotkey = createHotkey();
     ForeignText = createForeignText();
-    FocusReturn = std::make_unique<TFocusReturn>(*Hotkey, *ForeignText, kFocusReturnBoundMs);
+    FocusReturn = std::make_unique<TFocusReturn>(*Hotkey, *ForeignText, kFocusReturnBoundMs,
+                                                 kFocusLostBoundMs);
     connect(Hotkey.get(), &THotkey::activated, this, [this](int id) { WMHotKey(id); });
     connect(FocusReturn.get(), &TFocusReturn::settled, this,
             Reported([this] { LookupForeignText(); }));
@@ -579,11 +580,6 @@ void TFrmZelto::LookupForeignText() {
     EdtSearch->setStoredText(lowerAsciiLetters(GetForeignFocus()));
     EdtSearchKeyUp(nullptr, 0, {});
     bringToFront();
-    // Where GetForeignFocus ended the activation before Qt's own platform took the focus loss
-    // as final, Qt still counts the window focused: the server's focus coming back changes
-    // nothing there, so the window would stay inactive in Qt's eyes.
-    if (!QApplication::activeWindow() && QGuiApplication::focusWindow() == windowHandle())
-        QApplication::setActiveWindow(this);
     FocusSearchBox();
     AppEvents->Restore();
 }

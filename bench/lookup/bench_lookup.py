@@ -2,8 +2,10 @@
 """Key-to-filled-box time of the lookup key: real Alt+Shift+F9 presses (XTest) against the
 real Zelto, with a GTK 3 entry and then a LibreOffice Writer paragraph in front. The time
 runs from the key's events leaving this process to Zelto's search box reporting the
-target's text over the accessibility bus. Prints, for each target, its lookups, failures
-(with Zelto's message when it showed one), p50_ms and p95_ms.
+target's text over the accessibility bus. Each press waits until Zelto has taken the loss of
+its focus to the target as final (Qt does so 100 ms after the server), as a person's press
+would come. Prints, for each target, its lookups, failures (with Zelto's message when it
+showed one), p50_ms and p95_ms.
 
 usage: bench_lookup.py SOURCE_DIR ZELTO MKDICT [LOOKUPS [TARGET...]]
 TARGET: gtk3_entry, libreoffice_paragraph (default both)"""
@@ -141,8 +143,18 @@ class SearchBoxWatch:
         elif event.source.get_role() in (Atspi.Role.ALERT, Atspi.Role.DIALOG):
             self.box_up = True
 
+    def _active(self):
+        for window in children(self.zelto.refreshed()):
+            try:
+                if window.get_state_set().contains(Atspi.StateType.ACTIVE):
+                    return True
+            except GLib.Error:
+                pass
+        return False
+
     def lookup(self, key, word):
         """Milliseconds from the key to the box holding word, or None."""
+        wait_for(lambda: not self._active(), 10, "Zelto to let the focus go")
         context = GLib.MainContext.default()
         while context.iteration(False):
             pass
