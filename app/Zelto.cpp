@@ -1,14 +1,11 @@
 // Zelto's entry: the application object, the main window, the message loop. The command
 // line is not read.
-#include "UntMain.h"
-#include "application.h"
+#include "app/application.h"
+#include "ui/UntMain.h"
 
 int main(int argc, char** argv) {
     TZeltoApplication application(argc, argv);
-    FrmZelto = new TFrmZelto;
-    FrmZelto->show();
-    const int status = application.exec();
-    delete FrmZelto;
-    FrmZelto = nullptr;
-    return status;
+    TFrmZelto FrmZelto;
+    FrmZelto.show();
+    return application.exec();
 }

@@ -1,10 +1,10 @@
-#include "application.h"
+#include "app/application.h"
 
 #include <QIcon>
 #include <exception>
 
-#include "errorreport.h"
-#include "termination.h"
+#include "app/termination.h"
+#include "ui/errorreport.h"
 
 TZeltoApplication::TZeltoApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName("Zelto");

@@ -1,8 +1,8 @@
-#include "connection.h"
+#include "data/connection.h"
 
-#include "connectionstring.h"
-#include "error.h"
-#include "jetfile.h"
+#include "base/error.h"
+#include "data/connectionstring.h"
+#include "data/jetfile.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "connectionstring.h"
+#include "data/connectionstring.h"
 
-#include "error.h"
+#include "base/error.h"
 
 namespace ConnectionString {
 namespace {

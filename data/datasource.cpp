@@ -1,6 +1,6 @@
-#include "datasource.h"
+#include "data/datasource.h"
 
-#include "table.h"
+#include "data/table.h"
 
 TDataSource::TDataSource(QObject* parent) : QObject(parent) {}
 

@@ -1,4 +1,4 @@
-#include "jetfile.h"
+#include "data/jetfile.h"
 
 // libmdb's header includes glib inside extern "C"; glib must come first.
 #include <glib.h>
@@ -13,15 +13,16 @@
 #include <cstring>
 #include <utility>
 
-#include "error.h"
+#include "base/error.h"
+#include "data/jetformat.h"
 
 namespace {
 
 // Page 0, the free-page map and the system catalog's definition at least.
 constexpr int kMinimumPages = 3;
-constexpr quint8 kDataPage = 0x01;
-constexpr quint8 kTableDefinitionPage = 0x02;
-constexpr int kRowsPerPageLimit = 256;
+using JetFormat::kDataPage;
+using JetFormat::kRowsPerPageLimit;
+using JetFormat::kTableDefinitionPage;
 constexpr int kMemoHeaderSize = MDB_MEMO_OVERHEAD;
 constexpr quint32 kCatalogPage = 2;
 // Usage maps: a type byte, then a start page and a bitmap, or a list of bitmap pages.
@@ -55,9 +56,10 @@ void checkMemoField(const MdbColumn* column, const unsigned char* page, int page
     const quint32 stored = word & 0x00FFFFFF;
     const quint32 flags = word >> 24;
     const quint32 pointedPage = le32(field + 4) >> 8;
-    if (flags == 0x80 ? stored != quint32(length - kMemoHeaderSize)
-                      : (flags != 0x40 && flags != 0) || length != kMemoHeaderSize ||
-                            pointedPage == 0 || pointedPage >= pageCount)
+    if (flags == JetFormat::kMemoInline
+            ? stored != quint32(length - kMemoHeaderSize)
+            : (flags != JetFormat::kMemoSingleRow && flags != JetFormat::kMemoChain) ||
+                  length != kMemoHeaderSize || pointedPage == 0 || pointedPage >= pageCount)
         damaged();
 }
 
@@ -211,7 +213,7 @@ void TJetFile::readCatalog() {
     catalog.mdb = mdb;
     catalog.object_type = MDB_TABLE;
     catalog.table_pg = kCatalogPage;
-    snprintf(catalog.object_name, sizeof catalog.object_name, "%s", "MSysObjects");
+    snprintf(catalog.object_name, sizeof catalog.object_name, "%s", JetFormat::kCatalogTable);
     const std::unique_ptr<MdbTableDef, void (*)(MdbTableDef*)> table(mdb_read_table(&catalog),
                                                                      mdb_free_tabledef);
     if (!table || !mdb_read_columns(table.get()) || table->num_cols == 0) damaged();
@@ -457,7 +459,7 @@ QByteArray TJetFile::memoBytes(const unsigned char* field, int length) {
     const quint32 word = le32(field);
     const quint32 stored = word & 0x00FFFFFF;
     const quint32 flags = word >> 24;
-    if (flags == 0x80) {
+    if (flags == JetFormat::kMemoInline) {
         return QByteArray(reinterpret_cast<const char*>(field + kMemoHeaderSize),
                           length - kMemoHeaderSize);
     }
@@ -475,11 +477,12 @@ QByteArray TJetFile::memoBytes(const unsigned char* field, int length) {
         if (mdb_find_pg_row(mdb, int(pointer), &page, &start, &size) != 0) damaged();
         const auto* bytes = static_cast<const unsigned char*>(page) + start;
         if (start < 0 || size > size_t(pageSize_ - start)) damaged();
-        if (flags == 0x40) {
+        if (flags == JetFormat::kMemoSingleRow) {
             out.append(reinterpret_cast<const char*>(bytes), qsizetype(size));
             break;
         }
-        if (flags != 0 || size <= 4 || out.size() + (size - 4) > stored) damaged();
+        if (flags != JetFormat::kMemoChain || size <= 4 || out.size() + (size - 4) > stored)
+            damaged();
         out.append(reinterpret_cast<const char*>(bytes + 4), qsizetype(size - 4));
         pointer = le32(bytes);
     }

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "jetheader.h"
+#include "data/jetheader.h"
 
 // One Jet database file opened read-only through libmdb, with one of its tables selected.
 // Everything libmdb would trust blindly is checked first: the header, the page layout, the
@@ -15,7 +15,7 @@
 // EZeltoError; the password never appears in a message.
 class TJetFile {
 public:
-    // Where a row lives: page * 256 + row on the page, the way Jet itself points at rows.
+    // Where a row lives: a Jet row pointer (JetFormat::rowPointer).
     using TRowLocation = quint32;
 
     struct TColumn {

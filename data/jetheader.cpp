@@ -1,9 +1,11 @@
-#include "jetheader.h"
+#include "data/jetheader.h"
 
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+
+#include "data/jetformat.h"
 
 namespace JetHeader {
 namespace {
@@ -12,7 +14,6 @@ constexpr int kMaskedLengthJet4 = 128;
 constexpr int kMaskedLengthJet3 = 126;
 constexpr int kPasswordBytesJet4 = 40;
 constexpr int kPasswordBytesJet3 = 20;
-constexpr char kSignature[] = "Standard Jet DB";
 
 std::array<std::uint8_t, kMaskedLengthJet4> keystream() {
     // RC4 with the engine's fixed key; computed once.
@@ -60,7 +61,8 @@ quint32 readU32(std::span<const std::uint8_t> p, int at) {
 
 bool hasSignature(std::span<const std::uint8_t> page0) {
     return page0.size() >= kMaskedOffset && page0[0] == 0 && page0[1] == 1 && page0[2] == 0 &&
-           page0[3] == 0 && std::memcmp(page0.data() + 4, kSignature, sizeof kSignature) == 0;
+           page0[3] == 0 &&
+           std::memcmp(page0.data() + 4, JetFormat::kSignature, sizeof JetFormat::kSignature) == 0;
 }
 
 void toggleMask(std::span<std::uint8_t> page0, int version) {

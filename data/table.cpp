@@ -1,17 +1,10 @@
-#include "table.h"
+#include "data/table.h"
 
-#include "connection.h"
-#include "error.h"
-#include "jetfile.h"
-#include "textindex.h"
-
-namespace {
-
-const QString kKeyField = QStringLiteral("OTO_NUM");
-const QString kHeadwordField = QStringLiteral("KELIME");
-const QString kMeaningField = QStringLiteral("ANLAMI");
-
-}  // namespace
+#include "base/error.h"
+#include "data/connection.h"
+#include "data/jetfile.h"
+#include "data/jetformat.h"
+#include "data/textindex.h"
 
 TJetTable::TJetTable(QObject* parent) : QObject(parent) {}
 
@@ -43,13 +36,15 @@ void TJetTable::Open() {
 
     auto file = connection_->openFile();
     file->openTable(tableName_);
-    for (const QString& field : {kKeyField, kHeadwordField, kMeaningField})
+    for (const QLatin1String field :
+         {DictionarySchema::kKeyColumn, DictionarySchema::kHeadwordColumn,
+          DictionarySchema::kMeaningColumn})
         if (file->columnIndex(field) < 0)
             throw EZeltoError(named(QStringLiteral("Field '%1' not found").arg(field)));
-    const int headword = file->columnIndex(kHeadwordField);
+    const int headword = file->columnIndex(DictionarySchema::kHeadwordColumn);
     if (!file->columns()[headword].isText)
-        throw EZeltoError(
-            named(QStringLiteral("Field '%1' is not a text field").arg(kHeadwordField)));
+        throw EZeltoError(named(QStringLiteral("Field '%1' is not a text field")
+                                    .arg(DictionarySchema::kHeadwordColumn)));
 
     auto index = std::make_unique<TTextIndex>();
     std::vector<quint32> locations;
@@ -100,7 +95,7 @@ bool TJetTable::Bof() const { return bof_; }
 
 bool TJetTable::Eof() const { return eof_; }
 
-void TJetTable::moveTo(int row, bool bof, bool eof) {
+void TJetTable::setCurrent(int row, bool bof, bool eof) {
     current_ = row;
     bof_ = bof;
     eof_ = eof;
@@ -110,31 +105,31 @@ void TJetTable::moveTo(int row, bool bof, bool eof) {
 void TJetTable::First() {
     checkActive();
     const bool empty = locations_.empty();
-    moveTo(empty ? -1 : 0, true, empty);
+    setCurrent(empty ? -1 : 0, true, empty);
 }
 
 void TJetTable::Last() {
     checkActive();
     const bool empty = locations_.empty();
-    moveTo(RecordCount() - 1, empty, true);
+    setCurrent(RecordCount() - 1, empty, true);
 }
 
 void TJetTable::Prior() {
     checkActive();
     if (bof_) return;
     if (current_ > 0)
-        moveTo(current_ - 1, false, false);
+        setCurrent(current_ - 1, false, false);
     else
-        moveTo(current_, true, false);
+        setCurrent(current_, true, false);
 }
 
 void TJetTable::Next() {
     checkActive();
     if (eof_) return;
     if (current_ + 1 < RecordCount())
-        moveTo(current_ + 1, false, false);
+        setCurrent(current_ + 1, false, false);
     else
-        moveTo(current_, false, true);
+        setCurrent(current_, false, true);
 }
 
 const TTextIndex* TJetTable::indexFor(int column) {
@@ -163,7 +158,7 @@ bool TJetTable::Locate(const QString& fieldName, const QString& text, TLocateOpt
         return false;  // a search that cannot run finds nothing
     }
     if (row < 0) return false;
-    moveTo(row, false, false);
+    setCurrent(row, false, false);
     return true;
 }
 
@@ -184,7 +179,7 @@ void TJetTable::MoveTo(int row) {
         bof_ = eof_ = false;
         return;
     }
-    moveTo(row, false, false);
+    setCurrent(row, false, false);
 }
 
 QString TJetTable::headword(int row) const {

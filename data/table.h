@@ -64,7 +64,7 @@ private:
     void checkActive() const;
     void checkRow(int row) const;
     // Makes the row current with the given flags and notifies.
-    void moveTo(int row, bool bof, bool eof);
+    void setCurrent(int row, bool bof, bool eof);
     const TTextIndex* indexFor(int column);
 
     TJetConnection* connection_ = nullptr;

@@ -1,4 +1,4 @@
-#include "textindex.h"
+#include "data/textindex.h"
 
 #include <QtEndian>
 #include <algorithm>
@@ -7,8 +7,8 @@
 #include <limits>
 #include <utility>
 
-#include "collation.h"
-#include "error.h"
+#include "base/error.h"
+#include "data/collation.h"
 
 namespace {
 

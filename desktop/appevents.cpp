@@ -1,4 +1,4 @@
-#include "appevents.h"
+#include "desktop/appevents.h"
 
 #include <QEvent>
 #include <QWidget>

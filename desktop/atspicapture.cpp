@@ -1,4 +1,4 @@
-#include "atspicapture.h"
+#include "desktop/atspicapture.h"
 
 #include <atspi/atspi.h>
 #include <dbus/dbus.h>
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "error.h"
+#include "base/error.h"
 
 namespace {
 
@@ -105,7 +105,8 @@ TAccessible cachedFocus(AtspiAccessible* lastFocused) {
     return TAccessible(g_object_ref(lastFocused));
 }
 
-QString fromUtf8(gchar* text) {
+// Takes the string libatspi hands over, which the caller must free.
+QString takeUtf8(gchar* text) {
     const QString result = QString::fromUtf8(text);
     g_free(text);
     return result;
@@ -119,10 +120,10 @@ QString textOf(AtspiAccessible* control) {
     if (TRef<AtspiText> text{atspi_accessible_get_text_iface(control)}) {
         const int count =
             ask([&](GError** e) { return atspi_text_get_character_count(text.get(), e); });
-        return fromUtf8(
+        return takeUtf8(
             ask([&](GError** e) { return atspi_text_get_text(text.get(), 0, count, e); }));
     }
-    return fromUtf8(ask([&](GError** e) { return atspi_accessible_get_name(control, e); }));
+    return takeUtf8(ask([&](GError** e) { return atspi_accessible_get_name(control, e); }));
 }
 
 // The bus daemon itself must answer, or every later call would wait out its own timeout.
@@ -141,8 +142,6 @@ bool answers(DBusConnection* bus) {
 }
 
 }  // namespace
-
-std::unique_ptr<TForeignText> createForeignText() { return std::make_unique<TAtspiCapture>(); }
 
 TAtspiCapture::TAtspiCapture() { attach(); }
 

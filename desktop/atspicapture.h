@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foreigntext.h"
+#include "desktop/foreigntext.h"
 
 typedef struct _AtspiAccessible AtspiAccessible;
 typedef struct _AtspiEvent AtspiEvent;

@@ -1,12 +1,12 @@
-#include "focusreturn.h"
+#include "desktop/focusreturn.h"
 
 #include <QGuiApplication>
 #include <QWindow>
 #include <algorithm>
 
-#include "foreigntext.h"
-#include "hotkey.h"
-#include "owntext.h"
+#include "desktop/foreigntext.h"
+#include "desktop/hotkey.h"
+#include "desktop/owntext.h"
 
 namespace {
 

@@ -13,8 +13,7 @@ inline const QString NotAttached = QStringLiteral("Couldn't attach threads");
 inline const QString NoFocusedControl = QStringLiteral("Ekran metni yakalanamadı");
 }  // namespace ForeignTextMessage
 
-// Reads the focused control of the foreground application, when that is another process:
-// the program reads its own focused widget itself.
+// Reads the focused control of the foreground application, which may be Zelto itself.
 class TForeignText {
 public:
     virtual ~TForeignText() = default;
@@ -34,5 +33,6 @@ public:
     virtual void onFocusChange(TFocusChange handler) = 0;
 };
 
-// The implementation that fits the running session.
+// Zelto's own focused widget when one of its windows has the focus, else the AT-SPI capture
+// (desktop/atspicapture.h) of another application's.
 std::unique_ptr<TForeignText> createForeignText();

@@ -1,11 +1,11 @@
-#include "hotkey.h"
+#include "desktop/hotkey.h"
 
 #include <QDBusConnection>
 #include <QGuiApplication>
 
-#include "portalhotkey.h"
-#include "unavailablehotkey.h"
-#include "x11hotkey.h"
+#include "desktop/portalhotkey.h"
+#include "desktop/unavailablehotkey.h"
+#include "desktop/x11hotkey.h"
 
 std::unique_ptr<THotkey> createHotkey() {
     const QString platform = QGuiApplication::platformName();

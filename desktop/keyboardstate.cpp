@@ -1,4 +1,4 @@
-#include "keyboardstate.h"
+#include "desktop/keyboardstate.h"
 
 #include <QGuiApplication>
 
@@ -37,7 +37,7 @@ public:
 
 }  // namespace
 
-std::unique_ptr<TKeyboardState> CreateKeyboardState() {
+std::unique_ptr<TKeyboardState> createKeyboardState() {
     const auto* x11 =
         qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (x11 && x11->display()) return std::make_unique<TX11KeyboardState>(x11->display());

@@ -17,4 +17,4 @@ public:
 
 // The reader for the running platform: the X keyboard extension on X11; elsewhere one that
 // reports every LED off.
-std::unique_ptr<TKeyboardState> CreateKeyboardState();
+std::unique_ptr<TKeyboardState> createKeyboardState();

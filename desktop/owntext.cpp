@@ -1,4 +1,4 @@
-#include "owntext.h"
+#include "desktop/owntext.h"
 
 #include <QAccessible>
 #include <QAccessibleTextInterface>
@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "error.h"
-#include "foreigntext.h"
+#include "base/error.h"
+#include "desktop/foreigntext.h"
 
 // After Qt: Xlib's macros would break Qt's headers.
 #include <xcb/xcb.h>

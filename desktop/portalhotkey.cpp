@@ -1,4 +1,4 @@
-#include "portalhotkey.h"
+#include "desktop/portalhotkey.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>

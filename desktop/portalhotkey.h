@@ -6,7 +6,7 @@
 #include <QVariantMap>
 #include <optional>
 
-#include "hotkey.h"
+#include "desktop/hotkey.h"
 
 // A global key through the desktop portal's GlobalShortcuts interface, for Wayland sessions
 // where no client can grab keys. One shortcut, "lookup", in a session with a fixed token so

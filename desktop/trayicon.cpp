@@ -1,4 +1,4 @@
-#include "trayicon.h"
+#include "desktop/trayicon.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hotkey.h"
+#include "desktop/hotkey.h"
 
 // For sessions whose global keys we cannot reach: every registration fails honestly.
 class TUnavailableHotkey : public THotkey {

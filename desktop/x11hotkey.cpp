@@ -1,4 +1,4 @@
-#include "x11hotkey.h"
+#include "desktop/x11hotkey.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -5,7 +5,7 @@
 #include <map>
 #include <optional>
 
-#include "hotkey.h"
+#include "desktop/hotkey.h"
 
 // Passive key grabs on the X root window, one per Lock/NumLock combination so the key
 // works whatever the state of those locks.

@@ -1,4 +1,4 @@
-#include "dictinput.h"
+#include "tools/dictinput.h"
 
 #include <zlib.h>
 
@@ -7,7 +7,7 @@
 #include <QStringDecoder>
 #include <cstring>
 
-#include "jetwriter.h"
+#include "tools/jetwriter.h"
 
 namespace {
 

@@ -1,6 +1,4 @@
-#include "jetwriter.h"
-
-#include <jetheader.h>
+#include "tools/jetwriter.h"
 
 #include <QtEndian>
 #include <algorithm>
@@ -8,7 +6,12 @@
 #include <cstring>
 #include <optional>
 
+#include "data/jetformat.h"
+#include "data/jetheader.h"
+
 namespace {
+
+using namespace JetFormat;
 
 // Fixed page numbers; table data and long values follow from kFirstFreePage.
 constexpr std::uint32_t kMapPage = 1;
@@ -42,9 +45,6 @@ constexpr int kMaxInlineMemoBytes = 64;
 // Largest long-value row the engine writes on one page.
 constexpr int kMaxLvalRowBytes = 4076;
 constexpr int kLvalChainPiece = kMaxLvalRowBytes - 4;
-constexpr std::uint8_t kMemoInline = 0x80;
-constexpr std::uint8_t kMemoSingleRow = 0x40;
-constexpr std::uint8_t kMemoChain = 0x00;
 
 // Seen in every table definition the engine writes.
 constexpr std::uint32_t kTableMagic = 1625;
@@ -77,7 +77,7 @@ struct TTableDef {
     bool system = false;
     std::uint32_t rows = 0;
     std::uint32_t lastAutoNumber = 0;
-    std::uint32_t usedMap = 0;  // page * 256 + row
+    std::uint32_t usedMap = 0;  // row pointers
     std::uint32_t freeMap = 0;
     struct TMemoMaps {
         std::uint16_t column;
@@ -100,10 +100,10 @@ const std::vector<TColumn>& catalogColumns() {
 
 const std::vector<TColumn>& dictionaryColumns() {
     static const std::vector<TColumn> columns = {
-        {QStringLiteral("OTO_NUM"), kLong, 4, kFixed | kUpdatable | kAutoNumber | kAlwaysSet},
-        {QStringLiteral("KELIME"), kText, 2 * TJetWriter::kMaxHeadwordLength,
+        {DictionarySchema::kKeyColumn, kLong, 4, kFixed | kUpdatable | kAutoNumber | kAlwaysSet},
+        {DictionarySchema::kHeadwordColumn, kText, 2 * TJetWriter::kMaxHeadwordLength,
          kUpdatable | kAlwaysSet},
-        {QStringLiteral("ANLAMI"), kMemo, 0, kUpdatable | kAlwaysSet},
+        {DictionarySchema::kMeaningColumn, kMemo, 0, kUpdatable | kAlwaysSet},
     };
     return columns;
 }
@@ -175,7 +175,7 @@ QByteArray encodeRow(const std::vector<TColumn>& columns,
 QByteArray encodeTableDef(const TTableDef& table) {
     QByteArray def(63, '\0');
     auto* d = reinterpret_cast<std::uint8_t*>(def.data());
-    d[0] = 0x02;
+    d[0] = kTableDefinitionPage;
     d[1] = 0x01;
     put32(d + 12, kTableMagic);
     put32(d + 16, table.rows);
@@ -228,8 +228,6 @@ QByteArray encodeTableDef(const TTableDef& table) {
     return page;
 }
 
-std::uint32_t pageRow(std::uint32_t page, int row) { return page << 8 | std::uint32_t(row); }
-
 void checkText(const QString& text, const char* what) {
     if (text.contains(QChar(0)))
         throw TJetValueError(std::string(what) + " contains a NUL character");
@@ -244,7 +242,7 @@ void checkText(const QString& text, const char* what) {
 class TJetWriter::TRowPage {
 public:
     TRowPage(std::uint32_t number, const std::uint8_t owner[4]) : number_(number) {
-        bytes_[0] = 0x01;
+        bytes_[0] = kDataPage;
         bytes_[1] = 0x01;
         std::memcpy(bytes_.data() + 4, owner, 4);
         put16(bytes_.data() + 2, std::uint16_t(freeSpace()));
@@ -346,7 +344,7 @@ std::uint32_t TJetWriter::addLvalRow(const QByteArray& row) {
         flush(lvalPage_);
         lvalPage_ = std::make_unique<TRowPage>(allocatePage(lvalPages_), TRowPage::kLval);
     }
-    return pageRow(lvalPage_->number(), lvalPage_->add(row));
+    return rowPointer(lvalPage_->number(), lvalPage_->add(row));
 }
 
 // Each piece but the last fills a page of its own; every piece starts with the pointer to
@@ -354,13 +352,13 @@ std::uint32_t TJetWriter::addLvalRow(const QByteArray& row) {
 std::uint32_t TJetWriter::addLvalChain(const QByteArray& text) {
     const int pieces = int((text.size() + kLvalChainPiece - 1) / kLvalChainPiece);
     std::uint32_t current = allocatePage(lvalPages_);
-    const std::uint32_t first = pageRow(current, 0);
+    const std::uint32_t first = rowPointer(current, 0);
     for (int i = 0; i + 1 < pieces; ++i) {
         std::uint32_t next;
         std::uint32_t nextPage = 0;
         if (i + 2 < pieces) {
             nextPage = allocatePage(lvalPages_);
-            next = pageRow(nextPage, 0);
+            next = rowPointer(nextPage, 0);
         } else {
             QByteArray last = int32Value(0);
             last.append(text.mid(qsizetype(i + 1) * kLvalChainPiece));
@@ -378,7 +376,7 @@ std::uint32_t TJetWriter::addLvalChain(const QByteArray& text) {
 
 QByteArray TJetWriter::memoField(const QByteArray& text) {
     const auto length = std::uint32_t(text.size());
-    std::uint8_t flag = kMemoInline;
+    JetFormat::MemoFlag flag = kMemoInline;
     std::uint32_t where = 0;
     if (text.size() > kMaxInlineMemoBytes && text.size() <= kMaxLvalRowBytes) {
         flag = kMemoSingleRow;
@@ -435,7 +433,7 @@ QByteArray TJetWriter::usageMap(const TPageList& owner) {
     std::array<std::uint8_t, kPageSize> bitmap{};
     std::uint32_t window = pages.front() / kBitmapPagePages;
     auto writeBitmap = [&] {
-        bitmap[0] = 0x05;
+        bitmap[0] = kUsageMapPage;
         bitmap[1] = 0x01;
         const std::uint32_t number = nextPage_++;  // counted by allocatePage
         writePage(number, bitmap.data());
@@ -476,8 +474,8 @@ void TJetWriter::finish() {
                       true,
                       2,
                       0,
-                      pageRow(kMapPage, kCatalogUsedMap),
-                      pageRow(kMapPage, kCatalogFreeMap),
+                      rowPointer(kMapPage, kCatalogUsedMap),
+                      rowPointer(kMapPage, kCatalogFreeMap),
                       {}};
     writePage(kCatalogDefPage,
               reinterpret_cast<const std::uint8_t*>(encodeTableDef(catalog).constData()));
@@ -489,8 +487,8 @@ void TJetWriter::finish() {
         return encodeRow(catalogColumns(),
                          {int32Value(id), utf16le(name), type, int32Value(flags), std::nullopt});
     };
-    objects.add(catalogRow(kCatalogDefPage, QStringLiteral("MSysObjects"), 0x80000002));
-    objects.add(catalogRow(kTableDefPage, QStringLiteral("Zelto"), 0));
+    objects.add(catalogRow(kCatalogDefPage, QLatin1String(kCatalogTable), 0x80000002));
+    objects.add(catalogRow(kTableDefPage, DictionarySchema::kTable, 0));
     writePage(kCatalogDataPage, objects.data());
 
     const auto rows = std::uint32_t(entries_);
@@ -499,16 +497,16 @@ void TJetWriter::finish() {
         false,
         rows,
         rows,
-        pageRow(kMapPage, kTableUsedMap),
-        pageRow(kMapPage, kTableFreeMap),
-        {{kMeaningColumn, pageRow(kMapPage, kMemoUsedMap), pageRow(kMapPage, kMemoFreeMap)}}};
+        rowPointer(kMapPage, kTableUsedMap),
+        rowPointer(kMapPage, kTableFreeMap),
+        {{kMeaningColumn, rowPointer(kMapPage, kMemoUsedMap), rowPointer(kMapPage, kMemoFreeMap)}}};
     writePage(kTableDefPage,
               reinterpret_cast<const std::uint8_t*>(encodeTableDef(dictionary).constData()));
 
     std::array<std::uint8_t, kPageSize> header{};
     const std::uint8_t start[] = {0x00, 0x01, 0x00, 0x00};
     std::memcpy(header.data(), start, sizeof start);
-    std::memcpy(header.data() + 4, "Standard Jet DB", 16);
+    std::memcpy(header.data() + 4, kSignature, sizeof kSignature);
     put32(header.data() + JetHeader::kVersionOffset, TJetHeader::Jet4);
     put16(header.data() + JetHeader::kCodePageOffset, 0x04E4);
     put32(header.data() + JetHeader::kSortOrderOffset, kGeneralSortOrder);

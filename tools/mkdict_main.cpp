@@ -7,8 +7,8 @@
 #include <QStringDecoder>
 #include <cstdio>
 
-#include "dictinput.h"
-#include "jetwriter.h"
+#include "tools/dictinput.h"
+#include "tools/jetwriter.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "UntMain.h"
+#include "ui/UntMain.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,31 +19,29 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-#include "abouttext.h"
-#include "appevents.h"
-#include "barmanager.h"
-#include "connection.h"
-#include "datasource.h"
-#include "dbcontrols.h"
-#include "errorreport.h"
-#include "focusreturn.h"
-#include "foreigntext.h"
-#include "grid.h"
-#include "gridview.h"
-#include "hotkey.h"
-#include "hyperlinkedit.h"
-#include "keyboardpanel.h"
-#include "messagebox.h"
-#include "owntext.h"
-#include "pagecontrol.h"
-#include "portalactivation.h"
-#include "searchbox.h"
-#include "settings.h"
-#include "styles.h"
-#include "table.h"
-#include "trayicon.h"
-
-TFrmZelto* FrmZelto = nullptr;
+#include "data/connection.h"
+#include "data/datasource.h"
+#include "data/jetformat.h"
+#include "data/table.h"
+#include "desktop/appevents.h"
+#include "desktop/bringtofront.h"
+#include "desktop/focusreturn.h"
+#include "desktop/foreigntext.h"
+#include "desktop/hotkey.h"
+#include "desktop/trayicon.h"
+#include "ui/abouttext.h"
+#include "ui/barmanager.h"
+#include "ui/dbcontrols.h"
+#include "ui/errorreport.h"
+#include "ui/grid.h"
+#include "ui/gridview.h"
+#include "ui/hyperlinkedit.h"
+#include "ui/keyboardpanel.h"
+#include "ui/messagebox.h"
+#include "ui/pagecontrol.h"
+#include "ui/searchbox.h"
+#include "ui/settings.h"
+#include "ui/styles.h"
 
 namespace {
 
@@ -97,6 +95,8 @@ TFrmZelto::TFrmZelto(const QString& dictionaryDir) : dictionaryDir_(dictionaryDi
     setFont(pixelFont("MS Sans Serif", 11));
 
     createTray();
+    createLookup();
+    endWithSession();
     createDataComponents();
     createStyles();
     cxPageControl1 = new TcxPageControl(this, "cxPageControl1");
@@ -155,7 +155,9 @@ void TFrmZelto::createTray() {
             Reported([this] { AppEventsMinimize(AppEvents); }));
     connect(AppEvents, &TAppEvents::OnRestore, this,
             Reported([this] { AppEventsRestore(AppEvents); }));
+}
 
+void TFrmZelto::createLookup() {
     Hotkey = createHotkey();
     ForeignText = createForeignText();
     FocusReturn = std::make_unique<TFocusReturn>(*Hotkey, *ForeignText, kFocusReturnBoundMs,
@@ -166,6 +168,9 @@ void TFrmZelto::createTray() {
     connect(Hotkey.get(), &THotkey::registrationFailed, this, [](int id) {
         if (id == kLookupHotkey) ShowMessageBox(kHotkeyTaken);
     });
+}
+
+void TFrmZelto::endWithSession() {
     // The end of the session ends the program as "Çıkış" does, rather than being refused
     // by a window that only hides.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { k1Click(qApp); });
@@ -177,7 +182,7 @@ void TFrmZelto::createDataComponents() {
     dbdata = new TJetTable(this);
     dbdata->setObjectName("dbdata");
     dbdata->setConnection(MyConnection);
-    dbdata->setTableName("Zelto");
+    dbdata->setTableName(DictionarySchema::kTable);
     DataSource1 = new TDataSource(this);
     DataSource1->setObjectName("DataSource1");
     DataSource1->setDataSet(dbdata);
@@ -194,6 +199,9 @@ void TFrmZelto::createStyles() {
     const auto style = [&](const char* name, QColor color, QColor text) {
         return new TcxStyle(cxStyleRepository1, name, color, text, verdana);
     };
+    // The design's eleven styles. The list paints with five; 4, 5, 6, 7, 9 and 10 styled its
+    // footer, group rows, group-by box, header, indicator and preview, parts this list does
+    // not have, and are kept only as the design lists them.
     cxStyle1 = style("cxStyle1", Qt::white, Qt::black);
     cxStyle2 = style("cxStyle2", light, Qt::black);
     cxStyle3 = style("cxStyle3", cream, Qt::black);
@@ -207,17 +215,11 @@ void TFrmZelto::createStyles() {
     cxStyle11 = style("cxStyle11", dark, Qt::black);
 
     auto* maple =
-        new TcxGridTableViewStyleSheet(cxStyleRepository1, "GridTableViewStyleSheetMaple", "Maple");
+        new TcxGridTableViewStyleSheet(cxStyleRepository1, "GridTableViewStyleSheetMaple");
     maple->Content = cxStyle1;
     maple->ContentEven = cxStyle2;
     maple->ContentOdd = cxStyle3;
-    maple->Footer = cxStyle4;
-    maple->Group = cxStyle5;
-    maple->GroupByBox = cxStyle6;
-    maple->Header = cxStyle7;
     maple->Inactive = cxStyle8;
-    maple->Indicator = cxStyle9;
-    maple->Preview = cxStyle10;
     maple->Selection = cxStyle11;
     GridTableViewStyleSheetMaple = maple;
 }
@@ -295,12 +297,9 @@ void TFrmZelto::createToolbars() {
 void TFrmZelto::createList() {
     DGGridDBTView = new TcxGridDBTableView(this, "DGGridDBTView");
     DGGridDBTView->setDataSource(DataSource1);
-    DGGridDBTView->KeyFieldName = "OTO_NUM";
     DGGridDBTView->setStyles(GridTableViewStyleSheetMaple);
     DGGridDBTViewKELIME = new TcxGridDBColumn(DGGridDBTView, "DGGridDBTViewKELIME");
-    DGGridDBTViewKELIME->FieldName = "KELIME";
-    DGGridDBTViewKELIME->Width = 177;
-    DGGridDBTViewKELIME->SortIndex = 0;
+    DGGridDBTViewKELIME->FieldName = DictionarySchema::kHeadwordColumn;
     DGGridDBTViewKELIME->SortOrder = TcxDataSortOrder::soDescending;
     DGGridDBTView->Columns = {DGGridDBTViewKELIME};
     cxGrid1Level1 = new TcxGridLevel(this, "cxGrid1Level1");
@@ -323,13 +322,13 @@ void TFrmZelto::createMeaningPanel() {
     layout->setContentsMargins(0, 1, 1, 1);
     layout->setSpacing(1);
     cxDBLabel1 = new TcxDBLabel(Panel1, "cxDBLabel1");
-    cxDBLabel1->setDataBinding(DataSource1, "Kelime");
+    cxDBLabel1->setDataBinding(DataSource1, DictionarySchema::kHeadwordColumn);
     cxDBLabel1->setAlignment(Qt::AlignCenter);
     cxDBLabel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     cxDBLabel1->setFont(designFont("Verdana", 8, true));
     cxDBLabel1->setFixedHeight(21);
     cxDBMemo1 = new TcxDBMemo(Panel1, "cxDBMemo1");
-    cxDBMemo1->setDataBinding(DataSource1, "ANLAMI");
+    cxDBMemo1->setDataBinding(DataSource1, DictionarySchema::kMeaningColumn);
     layout->addWidget(cxDBLabel1);
     layout->addWidget(cxDBMemo1, 1);
 }
@@ -511,8 +510,9 @@ void TFrmZelto::BtnAboutClick(QObject*) { cxPageControl1->setActivePageIndex(1);
 void TFrmZelto::BtnOKClick(QObject*) { cxPageControl1->setActivePageIndex(0); }
 
 void TFrmZelto::dxBarButton3Click(QObject*) {
-    QGuiApplication::clipboard()->setText(dbdata->FieldByName("KELIME") + '\n' +
-                                          dbdata->FieldByName("ANLAMI"));
+    QGuiApplication::clipboard()->setText(dbdata->FieldByName(DictionarySchema::kHeadwordColumn) +
+                                          '\n' +
+                                          dbdata->FieldByName(DictionarySchema::kMeaningColumn));
 }
 
 void TFrmZelto::EdtSearchKeyUp(QObject*, int, Qt::KeyboardModifiers) {
@@ -567,14 +567,7 @@ void TFrmZelto::WMHotKey(int id) {
     if (id == kLookupHotkey) FocusReturn->await();
 }
 
-QString TFrmZelto::GetForeignFocus() {
-    // Asking the accessibility bus about this very process would wait on itself.
-    if (OwnWindowFocused()) return OwnFocusedText();
-    // Qt takes the focus loss as final only a moment later; meanwhile the search box's editor
-    // would still be open and keep its own text, as it never does once the focus has left.
-    if (QApplication::activeWindow()) QApplication::setActiveWindow(nullptr);
-    return ForeignText->focusedText();
-}
+QString TFrmZelto::GetForeignFocus() { return ForeignText->focusedText(); }
 
 void TFrmZelto::LookupForeignText() {
     EdtSearch->setStoredText(lowerAsciiLetters(GetForeignFocus()));

@@ -179,6 +179,9 @@ private:
     void createStatusBar();
     void createAboutPage();
     void createTray();
+    // The global key and the capture it reads the other application's control with.
+    void createLookup();
+    void endWithSession();
     void bringToFront();
     void bindEvents();
     void placeAtScreenCentre();
@@ -193,6 +196,3 @@ private:
     bool shown_ = false;
     bool ending_ = false;
 };
-
-// The program-wide main window.
-extern TFrmZelto* FrmZelto;

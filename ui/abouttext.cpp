@@ -1,4 +1,4 @@
-#include "abouttext.h"
+#include "ui/abouttext.h"
 
 QStringList AboutLines() {
     return {

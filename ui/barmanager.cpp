@@ -1,4 +1,4 @@
-#include "barmanager.h"
+#include "ui/barmanager.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
@@ -7,7 +7,7 @@
 #include <QProxyStyle>
 #include <QToolBar>
 
-#include "customizedialog.h"
+#include "ui/customizedialog.h"
 
 namespace {
 

@@ -28,7 +28,6 @@ class TdxBarManager : public QObject {
 public:
     TdxBarManager(QObject* owner, const QString& name);
 
-    QString Category = "Default";
     QList<QToolBar*> Bars;
 
     void PopupBarMenu(const QPoint& globalPos);

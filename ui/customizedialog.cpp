@@ -1,4 +1,4 @@
-#include "customizedialog.h"
+#include "ui/customizedialog.h"
 
 #include <QAction>
 #include <QDialogButtonBox>

@@ -1,8 +1,8 @@
-#include "dbcontrols.h"
+#include "ui/dbcontrols.h"
 
-#include "datasource.h"
-#include "errorreport.h"
-#include "table.h"
+#include "data/datasource.h"
+#include "data/table.h"
+#include "ui/errorreport.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
-#include "grid.h"
+#include "ui/grid.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
-#include "datasource.h"
-#include "gridview.h"
-#include "styles.h"
-#include "table.h"
+#include "data/datasource.h"
+#include "data/table.h"
+#include "ui/gridview.h"
+#include "ui/styles.h"
 
 QString TcxGrid::NoDataToDisplayText = "<No data to display>";
 

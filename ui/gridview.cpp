@@ -1,7 +1,7 @@
-#include "gridview.h"
+#include "ui/gridview.h"
 
-#include "datasource.h"
-#include "table.h"
+#include "data/datasource.h"
+#include "data/table.h"
 
 TcxGridDBColumn::TcxGridDBColumn(QObject* view, const QString& name) : QObject(view) {
     setObjectName(name);

@@ -19,8 +19,6 @@ public:
 
     QString FieldName;
     TcxDataSortOrder SortOrder = TcxDataSortOrder::soNone;
-    int SortIndex = -1;
-    int Width = 0;
 };
 
 // The list's data in grid mode: rows are read from the table only when the view paints them,
@@ -36,7 +34,6 @@ public:
     TcxGridTableViewStyleSheet* Styles() const { return styles_; }
 
     QList<TcxGridDBColumn*> Columns;
-    QString KeyFieldName;
 
     // The table was opened, closed or re-read: the rows start afresh.
     void DataSetActiveChanged();

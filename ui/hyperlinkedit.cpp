@@ -1,4 +1,4 @@
-#include "hyperlinkedit.h"
+#include "ui/hyperlinkedit.h"
 
 #include <QDesktopServices>
 #include <QKeyEvent>

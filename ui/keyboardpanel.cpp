@@ -1,14 +1,14 @@
-#include "keyboardpanel.h"
+#include "ui/keyboardpanel.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 
-#include "keyboardstate.h"
+#include "desktop/keyboardstate.h"
 
 TdxStatusBarKeyboardStatePanel::TdxStatusBarKeyboardStatePanel(QWidget* parent)
-    : QWidget(parent), keyboard_(CreateKeyboardState()) {
+    : QWidget(parent), keyboard_(createKeyboardState()) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 0, 2, 0);
     layout->setSpacing(6);

@@ -1,4 +1,4 @@
-#include "styles.h"
+#include "ui/styles.h"
 
 TcxStyle::TcxStyle(QObject* repository, const QString& name, QColor color, QColor textColor,
                    const QFont& font)
@@ -6,9 +6,8 @@ TcxStyle::TcxStyle(QObject* repository, const QString& name, QColor color, QColo
     setObjectName(name);
 }
 
-TcxGridTableViewStyleSheet::TcxGridTableViewStyleSheet(QObject* repository, const QString& name,
-                                                       const QString& caption)
-    : QObject(repository), Caption(caption) {
+TcxGridTableViewStyleSheet::TcxGridTableViewStyleSheet(QObject* repository, const QString& name)
+    : QObject(repository) {
     setObjectName(name);
 }
 

@@ -20,19 +20,12 @@ public:
 class TcxGridTableViewStyleSheet : public QObject {
     Q_OBJECT
 public:
-    TcxGridTableViewStyleSheet(QObject* repository, const QString& name, const QString& caption);
+    TcxGridTableViewStyleSheet(QObject* repository, const QString& name);
 
-    QString Caption;
-    TcxStyle* Content = nullptr;
+    TcxStyle* Content = nullptr;  // the list's background and row height
     TcxStyle* ContentEven = nullptr;
     TcxStyle* ContentOdd = nullptr;
-    TcxStyle* Footer = nullptr;
-    TcxStyle* Group = nullptr;
-    TcxStyle* GroupByBox = nullptr;
-    TcxStyle* Header = nullptr;
-    TcxStyle* Inactive = nullptr;
-    TcxStyle* Indicator = nullptr;
-    TcxStyle* Preview = nullptr;
+    TcxStyle* Inactive = nullptr;  // the selected row while the list has no focus
     TcxStyle* Selection = nullptr;
 };
 

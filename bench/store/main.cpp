@@ -14,9 +14,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "connection.h"
-#include "error.h"
-#include "table.h"
+#include "base/error.h"
+#include "data/connection.h"
+#include "data/table.h"
 
 namespace {
 

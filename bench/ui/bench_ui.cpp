@@ -17,12 +17,12 @@
 #include <cstdio>
 #include <vector>
 
-#include "UntMain.h"
-#include "dbcontrols.h"
-#include "application.h"
-#include "grid.h"
-#include "searchbox.h"
-#include "table.h"
+#include "app/application.h"
+#include "data/table.h"
+#include "ui/UntMain.h"
+#include "ui/dbcontrols.h"
+#include "ui/grid.h"
+#include "ui/searchbox.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "dictionaryfile.h"
+#include "tests/data/dictionaryfile.h"
 
 #include <QFile>
 #include <QStringList>
 #include <stdexcept>
 
-#include "jetwriter.h"
+#include "tools/jetwriter.h"
 
 void writeDictionary(const QString& path, const std::vector<TTestEntry>& entries,
                      const QString& password) {

@@ -4,10 +4,10 @@
 
 #include <QTemporaryDir>
 
-#include "connection.h"
-#include "datasource.h"
-#include "dictionaryfile.h"
-#include "table.h"
+#include "data/connection.h"
+#include "data/datasource.h"
+#include "data/table.h"
+#include "tests/data/dictionaryfile.h"
 
 // The store's three components wired as the window wires them, over a file in a private
 // folder, counting data-change notifications.

@@ -4,9 +4,9 @@
 #include <QDir>
 #include <QFile>
 
-#include "error.h"
-#include "jetfile.h"
-#include "storefixture.h"
+#include "base/error.h"
+#include "data/jetfile.h"
+#include "tests/data/storefixture.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <QRandomGenerator>
 #include <functional>
 
-#include "error.h"
-#include "storefixture.h"
+#include "base/error.h"
+#include "tests/data/storefixture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <algorithm>
 
-#include "collation.h"
+#include "data/collation.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "connection.h"
-#include "connectionstring.h"
-#include "error.h"
+#include "base/error.h"
+#include "data/connection.h"
+#include "data/connectionstring.h"
 
 namespace {
 

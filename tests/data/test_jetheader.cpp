@@ -1,21 +1,19 @@
-#include "jetheader.h"
-
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <filesystem>
 
+#include "data/jetheader.h"
+
 namespace {
 
-QByteArray page0Of(const QString& name)
-{
+QByteArray page0Of(const QString& name) {
     QFile file(QStringLiteral(ZELTO_SHARED_DIR "/fixtures/access/") + name);
     if (!file.open(QIODevice::ReadOnly)) return {};
     return file.read(JetHeader::kJet4PageSize);
 }
 
-std::span<const std::uint8_t> bytes(const QByteArray& b)
-{
+std::span<const std::uint8_t> bytes(const QByteArray& b) {
     return {reinterpret_cast<const std::uint8_t*>(b.constData()), std::size_t(b.size())};
 }
 
@@ -26,8 +24,7 @@ struct Fixture {
     bool encrypted;
 };
 
-TEST(JetHeader, DecodesFilesMadeByRealEngines)
-{
+TEST(JetHeader, DecodesFilesMadeByRealEngines) {
     const Fixture cases[] = {
         {"mdbreader_V2000_with-password.mdb", 1, "password", false},
         {"mdbreader_V2003_with-password.mdb", 1, "password", false},
@@ -51,15 +48,15 @@ TEST(JetHeader, DecodesFilesMadeByRealEngines)
     }
 }
 
-TEST(JetHeader, PasswordRoundTripsThroughMaskAndDate)
-{
+TEST(JetHeader, PasswordRoundTripsThroughMaskAndDate) {
     const QString passwords[] = {QString(), QStringLiteral("a"), QStringLiteral("Şifre;=\" 'ğü"),
                                  QString(20, QChar(u'ı'))};
     for (const QString& password : passwords) {
         SCOPED_TRACE(password.toStdString());
         QByteArray page = page0Of(QStringLiteral("mdbreader_V2000_no-password.mdb"));
         if (page.isEmpty()) GTEST_SKIP() << "reference files not found";
-        auto raw = std::span(reinterpret_cast<std::uint8_t*>(page.data()), std::size_t(page.size()));
+        auto raw =
+            std::span(reinterpret_cast<std::uint8_t*>(page.data()), std::size_t(page.size()));
         JetHeader::toggleMask(raw, TJetHeader::Jet4);
         JetHeader::writeJet4Password(raw, password);
         JetHeader::toggleMask(raw, TJetHeader::Jet4);
@@ -67,19 +64,19 @@ TEST(JetHeader, PasswordRoundTripsThroughMaskAndDate)
     }
 }
 
-TEST(JetHeader, RejectsWhatIsNotAJetHeader)
-{
-    const QByteArray inputs[] = {QByteArray(), QByteArray("Standard Jet DB"), QByteArray(4096, '\0'),
+TEST(JetHeader, RejectsWhatIsNotAJetHeader) {
+    const QByteArray inputs[] = {QByteArray(), QByteArray("Standard Jet DB"),
+                                 QByteArray(4096, '\0'),
                                  QByteArray("\x00\x01\x00\x00Standard ACE DB", 20)};
-    for (const QByteArray& input : inputs) EXPECT_THROW(JetHeader::read(bytes(input)), std::runtime_error);
+    for (const QByteArray& input : inputs)
+        EXPECT_THROW(JetHeader::read(bytes(input)), std::runtime_error);
     const QByteArray truncated = page0Of(QStringLiteral("ucanaccess_password.mdb")).left(40);
     if (!truncated.isEmpty()) {
         EXPECT_NO_THROW(JetHeader::read(bytes(truncated)));
     }
 }
 
-TEST(JetHeader, RefusesOverlongPassword)
-{
+TEST(JetHeader, RefusesOverlongPassword) {
     QByteArray page(JetHeader::kJet4PageSize, '\0');
     auto raw = std::span(reinterpret_cast<std::uint8_t*>(page.data()), std::size_t(page.size()));
     EXPECT_THROW(JetHeader::writeJet4Password(raw, QString(21, QChar('x'))), std::runtime_error);

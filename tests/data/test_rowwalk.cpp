@@ -7,9 +7,9 @@
 #include <QDir>
 #include <QFile>
 
-#include "dictionaryfile.h"
-#include "jetfile.h"
-#include "storefixture.h"
+#include "data/jetfile.h"
+#include "tests/data/dictionaryfile.h"
+#include "tests/data/storefixture.h"
 
 namespace {
 

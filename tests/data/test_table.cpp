@@ -2,8 +2,8 @@
 #include <cstring>
 #include <functional>
 
-#include "error.h"
-#include "storefixture.h"
+#include "base/error.h"
+#include "tests/data/storefixture.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <QRandomGenerator>
 #include <QStringList>
 
-#include "collation.h"
-#include "textindex.h"
+#include "data/collation.h"
+#include "data/textindex.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <QElapsedTimer>
 #include <QString>
 
-#include "error.h"
-#include "foreigntext.h"
+#include "base/error.h"
+#include "desktop/foreigntext.h"
 
 // Generous: only a hung bus call could come near it.
 constexpr int kHangGuardMs = 5000;

@@ -10,10 +10,10 @@
 #include <csignal>
 #include <iostream>
 
-#include "atspicapture.h"
-#include "captureoutcome.h"
-#include "error.h"
-#include "hotkey.h"
+#include "base/error.h"
+#include "desktop/atspicapture.h"
+#include "desktop/hotkey.h"
+#include "tests/desktop/captureoutcome.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // started the accessibility bus before it.
 #include <gtest/gtest.h>
 
-#include "atspicapture.h"
-#include "captureoutcome.h"
+#include "desktop/atspicapture.h"
+#include "tests/desktop/captureoutcome.h"
 
 namespace {
 

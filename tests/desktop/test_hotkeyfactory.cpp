@@ -2,7 +2,7 @@
 
 #include <QGuiApplication>
 
-#include "hotkey.h"
+#include "desktop/hotkey.h"
 
 // Run on a platform other than X11 (the offscreen one): no global keys to be had.
 TEST(HotkeyFactoryTest, RegistrationFailsHonestlyOffX11) {

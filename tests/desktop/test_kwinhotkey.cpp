@@ -13,10 +13,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "atspicapture.h"
-#include "error.h"
-#include "portalactivation.h"
-#include "portalhotkey.h"
+#include "base/error.h"
+#include "desktop/atspicapture.h"
+#include "desktop/bringtofront.h"
+#include "desktop/portalhotkey.h"
 
 namespace {
 

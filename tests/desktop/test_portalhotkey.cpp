@@ -11,9 +11,9 @@
 #include <QTest>
 #include <QTimer>
 
-#include "atspicapture.h"
-#include "error.h"
-#include "portalhotkey.h"
+#include "base/error.h"
+#include "desktop/atspicapture.h"
+#include "desktop/portalhotkey.h"
 
 namespace {
 

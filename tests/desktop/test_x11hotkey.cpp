@@ -4,8 +4,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "hotkey.h"
-#include "otherclient.h"  // after Qt: Xlib's macros would break Qt's headers
+#include "desktop/hotkey.h"
+#include "tests/desktop/otherclient.h"  // after Qt: Xlib's macros would break Qt's headers
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "connection.h"
-#include "error.h"
-#include "jetfile.h"
-#include "table.h"
+#include "base/error.h"
+#include "data/connection.h"
+#include "data/jetfile.h"
+#include "data/table.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 // and the npm package mdb-reader.
 
 #include <gtest/gtest.h>
-#include <jetheader.h>
 #include <zlib.h>
 
-#include "jetwriter.h"
+#include "data/jetheader.h"
+#include "tools/jetwriter.h"
 
 // mdbtools.h includes glib inside extern "C"; glib must come first.
 #include <glib.h>

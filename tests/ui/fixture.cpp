@@ -1,4 +1,4 @@
-#include "fixture.h"
+#include "tests/ui/fixture.h"
 
 #include <QDir>
 #include <QFile>

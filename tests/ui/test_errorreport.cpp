@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "errorreport.h"
+#include "ui/errorreport.h"
 
 struct ErrorReportCase {
     const char* message;

@@ -14,17 +14,17 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
-#include "UntMain.h"
-#include "barmanager.h"
-#include "dbcontrols.h"
-#include "fixture.h"
-#include "grid.h"
-#include "hyperlinkedit.h"
-#include "keyboardpanel.h"
-#include "pagecontrol.h"
-#include "searchbox.h"
-#include "table.h"
-#include "trayicon.h"
+#include "data/table.h"
+#include "desktop/trayicon.h"
+#include "tests/ui/fixture.h"
+#include "ui/UntMain.h"
+#include "ui/barmanager.h"
+#include "ui/dbcontrols.h"
+#include "ui/grid.h"
+#include "ui/hyperlinkedit.h"
+#include "ui/keyboardpanel.h"
+#include "ui/pagecontrol.h"
+#include "ui/searchbox.h"
 
 namespace {
 
@@ -77,13 +77,13 @@ private:
 void TestFrmZelto::initTestCase() { Fixture::MakeDictionary(dir_.path(), Fixture::SmallTsv()); }
 
 void TestFrmZelto::init() {
-    frm_ = FrmZelto = new TFrmZelto(dir_.path());
+    frm_ = new TFrmZelto(dir_.path());
     showActive();
 }
 
 void TestFrmZelto::cleanup() {
     delete frm_;
-    frm_ = FrmZelto = nullptr;
+    frm_ = nullptr;
 }
 
 namespace {
@@ -481,7 +481,7 @@ void TestFrmZelto::emptyDictionary() {
     QTemporaryDir empty;
     Fixture::MakeDictionary(empty.path(), {});
     cleanup();
-    frm_ = FrmZelto = new TFrmZelto(empty.path());
+    frm_ = new TFrmZelto(empty.path());
     showActive();
     QCOMPARE(buttons(), "00001");
     QCOMPARE(frm_->cxGrid1->model()->rowCount(), 0);

@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "UntMain.h"
-#include "fixture.h"
-#include "foreigntext.h"
-#include "zeltoprocess.h"
+#include "desktop/foreigntext.h"
+#include "tests/ui/fixture.h"
+#include "tests/ui/zeltoprocess.h"
+#include "ui/UntMain.h"
 
 using E2E::run;
 

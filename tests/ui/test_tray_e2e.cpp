@@ -8,9 +8,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "fixture.h"
-#include "otherclient.h"  // after Qt: Xlib's macros would break Qt's headers
-#include "zeltoprocess.h"
+#include "tests/desktop/otherclient.h"  // after Qt: Xlib's macros would break Qt's headers
+#include "tests/ui/fixture.h"
+#include "tests/ui/zeltoprocess.h"
 
 using E2E::run;
 

@@ -8,9 +8,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "UntMain.h"
-#include "fixture.h"
-#include "zeltoprocess.h"
+#include "tests/ui/fixture.h"
+#include "tests/ui/zeltoprocess.h"
+#include "ui/UntMain.h"
 
 using E2E::run;
 using E2E::xprop;

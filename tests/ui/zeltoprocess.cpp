@@ -1,4 +1,4 @@
-#include "zeltoprocess.h"
+#include "tests/ui/zeltoprocess.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -7,9 +7,9 @@
 #include <QTest>
 #include <QToolBar>
 
-#include "UntMain.h"
-#include "grid.h"
-#include "searchbox.h"
+#include "ui/UntMain.h"
+#include "ui/grid.h"
+#include "ui/searchbox.h"
 
 namespace E2E {
 

@@ -1,4 +1,4 @@
-#include "portalactivation.h"
+#include "desktop/bringtofront.h"
 
 #include <QGuiApplication>
 #include <QWidget>
