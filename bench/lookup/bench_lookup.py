@@ -7,8 +7,9 @@ its focus to the target as final (Qt does so 100 ms after the server), as a pers
 would come. Prints, for each target, its lookups, failures (with Zelto's message when it
 showed one), p50_ms and p95_ms.
 
-usage: bench_lookup.py SOURCE_DIR ZELTO MKDICT [LOOKUPS [TARGET...]]
-TARGET: gtk3_entry, libreoffice_paragraph (default both)"""
+usage: bench_lookup.py SOURCE_DIR ZELTO MKDICT [--hold-ms=N] [LOOKUPS [TARGET...]]
+TARGET: gtk3_entry, libreoffice_paragraph (default both)
+--hold-ms=N: the key is held N ms, as a hand holds it, and the time runs from its release."""
 import math
 import os
 import string
@@ -23,8 +24,12 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
 
 source_dir, program, mkdict = sys.argv[1:4]
-lookups = int(sys.argv[4]) if len(sys.argv) > 4 else 60
-chosen = sys.argv[5:] or ["gtk3_entry", "libreoffice_paragraph"]
+arguments = sys.argv[4:]
+hold_ms = 0
+if arguments and arguments[0].startswith("--hold-ms="):
+    hold_ms = int(arguments.pop(0).split("=", 1)[1])
+lookups = int(arguments[0]) if arguments else 60
+chosen = arguments[1:] or ["gtk3_entry", "libreoffice_paragraph"]
 sys.path.insert(0, os.path.join(source_dir, "tests", "reliability"))
 from zeltodesk import LookupKey, Zelto, children, find, wait_for, xdotool  # noqa: E402
 
@@ -161,8 +166,10 @@ class SearchBoxWatch:
         self.expected, self.filled_at, self.box_up = word, None, False
         timed_out = []
         timer = GLib.timeout_add(int(LOOKUP_TIMEOUT * 1000), lambda: timed_out.append(1))
+        key.press()
+        time.sleep(hold_ms / 1000)
         started = time.monotonic()
-        key.hotkey()
+        key.release()
         while self.filled_at is None and not self.box_up and not timed_out:
             context.iteration(True)
         if not timed_out:
