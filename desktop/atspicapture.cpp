@@ -146,12 +146,14 @@ bool answers(DBusConnection* bus) {
 TAtspiCapture::TAtspiCapture() { attach(); }
 
 TAtspiCapture::~TAtspiCapture() {
-    for (AtspiEventListener* listener : {listener_, changeListener_}) {
-        if (!listener) continue;
-        atspi_event_listener_deregister(listener, kFocused, nullptr);
-        if (listener == changeListener_)
-            atspi_event_listener_deregister(listener, kDeactivated, nullptr);
-        g_object_unref(listener);
+    if (listener_) {
+        atspi_event_listener_deregister(listener_, "object:state-changed:focused", nullptr);
+        g_object_unref(listener_);
+    }
+    if (changeListener_) {
+        atspi_event_listener_deregister(changeListener_, kFocused, nullptr);
+        atspi_event_listener_deregister(changeListener_, kDeactivated, nullptr);
+        g_object_unref(changeListener_);
     }
     if (lastFocused_) g_object_unref(lastFocused_);
 }

@@ -15,6 +15,8 @@
 
 namespace {
 
+// A held key's repeat is a release and a press at the same time, give or take a tick of the
+// server's clock; a person's next press comes far later.
 constexpr uint32_t kRepeatSlackMs = 2;
 
 QNativeInterface::QX11Application* x11() {
@@ -133,15 +135,13 @@ bool TX11Hotkey::nativeEventFilter(const QByteArray& eventType, void* message, q
 
     if (type == XCB_KEY_PRESS) {
         if (releasedAt_) {
-            // A repeat's press carries its release's time, give or take a tick of the
-            // server's clock; any other press begins a new keystroke.
             if (key->time - *releasedAt_ <= kRepeatSlackMs &&
                 grabs_.at(*pressed_).keycode == key->detail) {
                 releasedAt_.reset();  // still held, and grabbed again
                 emit grabbed(*pressed_);
                 return false;
             }
-            endGrab();
+            endGrab();  // that release ended a keystroke; this press begins another
         }
         // The modifiers count only on the press: xdotool and people let go of them first.
         const uint16_t locks = lockVariants(x11()->display()).back();
