@@ -1,11 +1,21 @@
-// Zelto's entry: the application object, the main window, the message loop. The command
-// line is not read.
+// Zelto's entry: the command line's --help and --version, the application object, the main
+// window, the message loop.
+#include <optional>
+
 #include "app/application.h"
+#include "app/commandline.h"
+#include "app/display.h"
+#include "app/termination.h"
 #include "ui/UntMain.h"
 
 int main(int argc, char** argv) {
-    TZeltoApplication application(argc, argv);
+    if (const std::optional<int> status = AnswerCommandLine(argc, argv)) return *status;
+    std::optional<TZeltoApplication> application;
+    CreateWithGraphicalSession([&] { application.emplace(argc, argv); });
     TFrmZelto FrmZelto;
+    // A signal while the window was being made (a long open, the start-up's box) ends the
+    // program here, as it would from the message loop.
+    if (TerminationRequested()) return 0;
     FrmZelto.show();
-    return application.exec();
+    return TerminationRequested() ? 0 : application->exec();
 }

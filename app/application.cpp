@@ -7,11 +7,12 @@
 #include "ui/errorreport.h"
 
 TZeltoApplication::TZeltoApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // Also the title of every box. No display name: X11 windows would append it to their
+    // own titles ("Customize — Zelto").
     setApplicationName("Zelto");
-    setApplicationDisplayName("Zelto");
     // Lets Wayland desktops match the window to the installed desktop entry.
     setDesktopFileName("io.github.zelto.Zelto");
-    setWindowIcon(QIcon(":/zelto/zelto.png"));
+    setWindowIcon(QIcon(":/zelto/zelto.svg"));
     // The program lives on in the tray while no window shows, and a box closing with the
     // window hidden must not end it: only the main window's real close does.
     setQuitOnLastWindowClosed(false);

@@ -11,6 +11,7 @@ namespace {
 
 // A signal handler may only write to a pipe; the event loop reads the other end.
 int signalPipe[2] = {-1, -1};
+bool terminationRequested = false;
 
 void onSignal(int) {
     const char byte = 1;
@@ -19,14 +20,21 @@ void onSignal(int) {
 
 }  // namespace
 
+bool TerminationRequested() {
+    // A signal during work that runs no event loop (a long open) is still in the pipe.
+    char byte;
+    while (signalPipe[0] >= 0 && read(signalPipe[0], &byte, 1) > 0) terminationRequested = true;
+    return terminationRequested;
+}
+
 void QuitOnTerminationSignals(QCoreApplication* application) {
     if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, application);
     QObject::connect(notifier, &QSocketNotifier::activated, application, [] {
-        char byte;
-        while (read(signalPipe[0], &byte, 1) > 0) {
-        }
-        // Not quit(): that asks the windows first, and the main window only hides.
+        if (!TerminationRequested()) return;
+        // Not quit(): that asks the windows first, and the main window only hides. A box
+        // open before the main loop runs (the start-up's) ends with its own loop only: the
+        // entry asks TerminationRequested() before it starts the main loop.
         QCoreApplication::exit(0);
     });
     struct sigaction action = {};

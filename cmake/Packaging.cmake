@@ -13,6 +13,13 @@ set(ZELTO_SCREENSHOT_URL "https://raw.githubusercontent.com/zelto/zelto/main/doc
     CACHE STRING "Where software centres fetch the screenshot (docs/screenshot.png) from")
 set(ZELTO_PACKAGE_MAINTAINER "Zelto developers <zelto@users.noreply.github.com>" CACHE STRING
     "Maintainer of the Debian package: Name <address>")
+# Who the program itself names: the address for wishes on the about page (its mail link),
+# by default the maintainer's, and the author on the about page and in the tray menu.
+string(REGEX MATCH "<([^>]+)>" maintainer_address "${ZELTO_PACKAGE_MAINTAINER}")
+set(ZELTO_CONTACT_ADDRESS "${CMAKE_MATCH_1}" CACHE STRING
+    "Mail address shown and opened by the about page")
+set(ZELTO_AUTHOR "Zelto geliştiricileri" CACHE STRING
+    "Author named on the about page and in the tray menu")
 
 # Folders made by the install are 0755, as a package's must be, also under a group-writable
 # umask (002); mkdir still applies a stricter umask.
@@ -56,6 +63,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The glyphs are SVG: Qt draws them through its SVG icon engine, a plugin no library links to.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6")
 # The lookup key reads other programs' text over the accessibility bus; on Wayland Qt needs
 # its Wayland platform plugin.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "at-spi2-core, qt6-wayland")

@@ -1,6 +1,7 @@
 #include "data/jetfile.h"
 
 // libmdb's header includes glib inside extern "C"; glib must come first.
+#include <errno.h>
 #include <glib.h>
 #include <iconv.h>
 #include <mdbtools.h>
@@ -9,9 +10,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "base/error.h"
 #include "data/jetformat.h"
@@ -86,64 +89,258 @@ MdbColumn* columnNamed(MdbTableDef* table, const char* name) {
     return nullptr;
 }
 
-// Cracks one row of a Jet 4 data page from the format's layout, leaving each column's place
-// in cur_value_start and cur_value_len as libmdb's row reader does (for a yes/no column, its
-// null flag in cur_value_len). The row: the column count, the fixed columns; from its end
-// the null mask, the variable-column count, their offsets in reverse and the end of data.
-// False for a row libmdb passes over: deleted, empty, or with places that do not fit.
-bool crackJet4Row(MdbTableDef* table, const unsigned char* page, int pageSize, unsigned row) {
-    constexpr unsigned kRowCountOffset = 12;
-    constexpr unsigned kMaxRow = 1000;
+}  // namespace
+
+// What every row of a table must agree with, from its definition.
+struct TJetFile::TRowShape {
+    quint32 columnLimit = 0;  // column numbers stay below it, deleted columns' included
+    bool complete = false;    // no column was ever deleted: the limit is the column count
+    quint32 variableColumns = 0;
+    quint32 fixedEnd = 2;  // where the variable data of a row with every column begins
+};
+
+namespace {
+
+using TRowShape = TJetFile::TRowShape;
+
+struct TRowSpan {
+    quint32 start;
+    quint32 end;
+    bool deleted() const { return start == end; }
+};
+
+// Where a row lies on a data page; an empty span for a deleted row. Rows are packed from the end
+// of the page down, each ending where the one before it starts: a row reaching into the
+// page's header or offset table, past the page, or over the row before it is damage.
+TRowSpan rowSpan(const unsigned char* page, int pageSize, unsigned rowCountOffset, unsigned row) {
     constexpr quint32 kOffsetMask = 0x1FFF;
     constexpr quint32 kDeletedFlag = 0x4000;
-    const unsigned size = unsigned(pageSize);
-    if (row > kMaxRow || kRowCountOffset + 4 + 2 * row > size) return false;
-    const quint32 entry = le16(page + kRowCountOffset + 2 + 2 * row);
+    const quint32 size = quint32(pageSize);
+    const quint32 rows = le16(page + rowCountOffset);
+    const quint32 offsetTableEnd = rowCountOffset + 2 + 2 * rows;
+    if (row >= rows || offsetTableEnd > size) damaged();
+    const quint32 entry = le16(page + rowCountOffset + 2 + 2 * row);
     const quint32 start = entry & kOffsetMask;
-    const quint32 end = row == 0 ? size : le16(page + kRowCountOffset + 2 * row) & kOffsetMask;
-    if ((entry & kDeletedFlag) || start >= end || end > size || start + 2 > end) return false;
-    const quint32 last = end - 1;
+    const quint32 end = row == 0 ? size : le16(page + rowCountOffset + 2 * row) & kOffsetMask;
+    // A deleted row may have given up all its bytes.
+    const bool deleted = entry & kDeletedFlag;
+    if (start < offsetTableEnd || end > size || (deleted ? start > end : start >= end)) damaged();
+    return deleted ? TRowSpan{0, 0} : TRowSpan{start, end};
+}
+
+// Cracks one row of a Jet 4 data page from the format's layout, leaving each column's place
+// in cur_value_start and cur_value_len as libmdb's row reader does (for a yes/no column, its
+// null flag in cur_value_len). The row: the column count, the fixed columns, the variable
+// data; from its end the null mask, the variable-column count, their offsets in reverse and
+// the end of data. A row is used only when all of that agrees with the table definition and
+// stays inside the row; anything else is damage. False for a deleted row.
+// Inlined, as it runs for every row of a walk.
+[[gnu::always_inline]] inline bool crackJet4Row(MdbTableDef* table, const TRowShape& shape,
+                                                const unsigned char* page, int pageSize,
+                                                unsigned row) {
+    constexpr unsigned kRowCountOffset = 12;
+    const TRowSpan span = rowSpan(page, pageSize, kRowCountOffset, row);
+    if (span.deleted()) return false;
+    const quint32 start = span.start;
+    const quint32 length = span.end - start;
     const quint32 columns = le16(page + start);
     const quint32 maskBytes = (columns + 7) / 8;
-    if (maskBytes + 1 >= last) return false;
-    const unsigned char* nullMask = page + last - maskBytes + 1;
-    quint32 variables = 0;
-    const unsigned char* offsets = nullptr;  // offset i at offsets - 2 * i
-    if (table->num_var_cols > 0) {
-        variables = le16(page + last - maskBytes - 1);
-        if (maskBytes + 3 + variables * 2 + 2 > last) return false;
-        offsets = page + last - maskBytes - 3;
+    const bool hasVariables = table->num_var_cols > 0;
+    quint32 trailer = maskBytes + (hasVariables ? 2 : 0);
+    if (columns > shape.columnLimit || 2 + trailer > length) damaged();
+    const unsigned char* nullMask = page + span.end - maskBytes;
+    const quint32 variables = hasVariables ? le16(nullMask - 2) : 0;
+    if (variables > columns) damaged();
+    const unsigned char* offsets = nullMask - 4;  // offset i at offsets - 2 * i, then end of data
+    quint32 fixedEnd = length - trailer;
+    if (hasVariables) {
+        trailer += 2 * (variables + 1);
+        if (2 + trailer > length || le16(offsets - 2 * variables) > length - trailer) damaged();
+        fixedEnd = le16(offsets);
+    }
+    // A row with every column of a table that never lost one, the usual row, agrees with the
+    // definition as a whole; any other row, column by column. The variable offsets must rise:
+    // in a whole row each column's pair is checked below, as together they cover every offset.
+    const bool whole = columns == table->num_cols && shape.complete;
+    if (whole) {
+        if (variables != shape.variableColumns ||
+            (hasVariables ? fixedEnd != shape.fixedEnd : fixedEnd < shape.fixedEnd))
+            damaged();
+    } else if (hasVariables) {
+        quint32 previous = 2;
+        for (quint32 i = 0; i <= variables; ++i) {
+            const quint32 offset = le16(offsets - 2 * i);
+            if (offset < previous) damaged();
+            previous = offset;
+        }
     }
     const quint32 fixedInRow = columns - variables;
     quint32 fixedFound = 0;
+    quint32 fixedUsed = 2;
+    // A row holds every column numbered below its column count, deleted ones of either kind
+    // among them: at least the definition's fixed and variable columns numbered so.
+    quint32 fixedBelow = 0;
+    quint32 variablesBelow = 0;
     for (unsigned i = 0; i < table->num_cols; ++i) {
         auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
+        if (!whole && quint32(col->col_num) < columns)
+            ++(col->is_fixed ? fixedBelow : variablesBelow);
         const unsigned byte = unsigned(col->col_num) / 8;
         bool present = byte < maskBytes && (nullMask[byte] >> (col->col_num % 8) & 1);
-        qint64 at = 0;
-        qint64 length = 0;
+        quint32 at = 0;
+        quint32 size = 0;
         if (col->is_fixed && fixedFound < fixedInRow) {
-            at = start + 2 + col->fixed_offset;
-            length = col->col_size;
             ++fixedFound;
+            // A yes/no value lives in the null mask alone.
+            if (col->col_type != MDB_BOOL) {
+                at = 2 + quint32(col->fixed_offset);
+                size = quint32(col->col_size);
+                if (!whole && at + size > fixedEnd) damaged();
+                fixedUsed = std::max(fixedUsed, at + size);
+            }
         } else if (!col->is_fixed && col->var_col_num < variables) {
-            const quint32 from = le16(offsets - 2 * col->var_col_num);
-            at = start + from;
-            length = qint64(le16(offsets - 2 * (col->var_col_num + 1))) - from;
+            at = le16(offsets - 2 * col->var_col_num);
+            const quint32 next = le16(offsets - 2 * (col->var_col_num + 1));
+            if (next < at) damaged();
+            size = next - at;
         } else {
             present = false;
         }
-        if (at + length < 0 || at + length > qint64(end)) return false;
         if (col->col_type == MDB_BOOL) {
             col->cur_value_start = 0;
             col->cur_value_len = !present;
         } else {
-            const bool value = present && length != 0;
-            col->cur_value_start = value ? int(at) : 0;
-            col->cur_value_len = value ? int(length) : 0;
+            const bool value = present && size != 0;
+            col->cur_value_start = value ? int(start + at) : 0;
+            col->cur_value_len = value ? int(size) : 0;
         }
     }
+    if (!whole) {
+        if (fixedInRow < fixedBelow || variables < variablesBelow) damaged();
+        // The variable data follows the fixed data, unless a deleted column left a gap.
+        if (hasVariables && shape.complete && fixedUsed != fixedEnd) damaged();
+    }
     return true;
+}
+
+// A Jet 3 row is cracked by libmdb, from its page buffer, once it lies sound on its page and
+// its counts agree with the definition (one byte each: the column count first, the
+// variable-column count just before the null mask); every value it finds must lie inside
+// the row.
+bool crackJet3Row(MdbTableDef* table, const TRowShape& shape, const unsigned char* page,
+                  int pageSize, unsigned row) {
+    const unsigned rowCountOffset = table->entry->mdb->fmt->row_count_offset;
+    const TRowSpan span = rowSpan(page, pageSize, rowCountOffset, row);
+    if (span.deleted()) return false;
+    const quint32 length = span.end - span.start;
+    const quint32 columns = page[span.start];
+    const quint32 maskBytes = (columns + 7) / 8;
+    const bool hasVariables = table->num_var_cols > 0;
+    if (columns > shape.columnLimit || 1 + maskBytes + hasVariables > length) damaged();
+    if (hasVariables) {
+        const unsigned char* count = page + span.end - maskBytes - 1;
+        const quint32 variables = *count;
+        const bool whole = columns == table->num_cols && shape.complete;
+        if (variables > columns || (whole && variables != shape.variableColumns)) damaged();
+        // Offsets of one byte each, then the end of data; a row of 256 bytes or more has a
+        // jump table between them, which libmdb follows.
+        const quint32 trailer = maskBytes + 1 + variables + 1;
+        if (length < 256) {
+            if (1 + trailer > length) damaged();
+            quint32 previous = whole ? shape.fixedEnd - 1 : 1;  // its count takes one byte
+            for (quint32 i = 0; i <= variables; ++i) {
+                const quint32 offset = *(count - 1 - i);
+                if (offset < previous || (whole && i == 0 && offset != previous)) damaged();
+                previous = offset;
+            }
+            if (previous > length - trailer) damaged();
+        }
+    }
+    if (!mdb_read_row(table, row)) damaged();
+    for (unsigned i = 0; i < table->num_cols; ++i) {
+        const auto* col = static_cast<const MdbColumn*>(g_ptr_array_index(table->columns, i));
+        if (col->col_type == MDB_BOOL || col->cur_value_len == 0) continue;
+        if (col->cur_value_start < int(span.start) || col->cur_value_len < 0 ||
+            col->cur_value_start + col->cur_value_len > int(span.end))
+            damaged();
+    }
+    return true;
+}
+
+// Sets one row's places in the table's columns; false for a deleted row.
+[[gnu::always_inline]] inline bool crackRow(bool jet4, MdbTableDef* table, const TRowShape& shape,
+                                            const unsigned char* page, int pageSize, unsigned row) {
+    return jet4 ? crackJet4Row(table, shape, page, pageSize, row)
+                : crackJet3Row(table, shape, page, pageSize, row);
+}
+
+// The length every column of a type has; 0 where it varies or is not known.
+int typeLength(int type) {
+    switch (type) {
+        case MDB_BYTE:
+            return 1;
+        case MDB_INT:
+            return 2;
+        case MDB_LONGINT:
+        case MDB_FLOAT:
+            return 4;
+        case MDB_MONEY:
+        case MDB_DOUBLE:
+        case MDB_DATETIME:
+            return 8;
+        case MDB_REPID:
+            return 16;
+        default:
+            return 0;
+    }
+}
+
+// The definition's counts must agree with its column list: rows are cracked by the stated
+// number of variable columns, each column's number picks its bit of the null mask, and a
+// column's length must be its type's. Returns what the table's rows must agree with.
+TRowShape checkColumns(const MdbTableDef* table, quint32 columnLimit) {
+    if (table->num_cols == 0 || table->num_cols > columnLimit) damaged();
+    TRowShape shape;
+    shape.columnLimit = columnLimit;
+    shape.complete = table->num_cols == columnLimit;
+    std::vector<bool> numberTaken(columnLimit);
+    std::vector<bool> variableTaken(table->num_var_cols);
+    unsigned variables = 0;
+    for (unsigned i = 0; i < table->num_cols; ++i) {
+        const auto* col = static_cast<const MdbColumn*>(g_ptr_array_index(table->columns, i));
+        if (col->col_num < 0 || quint32(col->col_num) >= columnLimit || numberTaken[col->col_num])
+            damaged();
+        numberTaken[col->col_num] = true;
+        const int length = typeLength(col->col_type);
+        if (length != 0 && col->col_size != length) damaged();
+        if (col->is_fixed) {
+            if (col->col_type != MDB_BOOL)
+                shape.fixedEnd = std::max(shape.fixedEnd,
+                                          2 + quint32(col->fixed_offset) + quint32(col->col_size));
+            continue;
+        }
+        if (col->var_col_num >= table->num_var_cols || variableTaken[col->var_col_num]) damaged();
+        variableTaken[col->var_col_num] = true;
+        ++variables;
+    }
+    if (variables != table->num_var_cols) damaged();
+    shape.variableColumns = variables;
+    return shape;
+}
+
+// The pages a file really holds: a sparse file's holes hold none. Where the file system
+// cannot tell, every page counts.
+qint64 heldPages(int fd, qint64 size, int pageSize) {
+    qint64 held = 0;
+    for (off_t at = 0; at < size;) {
+        const off_t data = lseek(fd, at, SEEK_DATA);
+        if (data < 0) return errno == ENXIO ? held : size / pageSize;
+        off_t hole = lseek(fd, data, SEEK_HOLE);
+        if (hole <= data || hole > size) hole = size;
+        held += (hole + pageSize - 1) / pageSize - data / pageSize;
+        at = hole;
+    }
+    return held;
 }
 
 // A usage map of the page-list kind names the pages holding its bitmaps; in a file cut short
@@ -159,6 +356,7 @@ void checkUsageMap(const unsigned char* map, size_t size, qint64 pageCount) {
 struct TJetFile::TLibmdb {
     MdbHandle* mdb = nullptr;
     MdbTableDef* table = nullptr;
+    TRowShape shape;  // the open table's
 
     ~TLibmdb() {
         if (table) mdb_free_tabledef(table);
@@ -185,6 +383,7 @@ TJetFile::TJetFile(const QString& path, const QString& password) : libmdb_(new T
     if (page0.size() < pageSize_ || size % pageSize_ != 0 || size < kMinimumPages * pageSize_)
         damaged();
     pageCount_ = size / pageSize_;
+    heldPages_ = heldPages(file.handle(), size, pageSize_);
 
     header_ = JetHeader::read(bytesOf(page0));
     if (!header_.password.isEmpty() && header_.password != password)
@@ -199,7 +398,6 @@ TJetFile::TJetFile(const QString& path, const QString& password) : libmdb_(new T
         mdb_read_pg(mdb, 0) != pageSize_ || memcmp(mdb->pg_buf, page0.constData(), pageSize_) != 0)
         throw EZeltoError(QStringLiteral("The database file changed while being opened"));
 
-    checkTableDefinition(kCatalogPage);
     readCatalog();
 }
 
@@ -214,9 +412,11 @@ void TJetFile::readCatalog() {
     catalog.object_type = MDB_TABLE;
     catalog.table_pg = kCatalogPage;
     snprintf(catalog.object_name, sizeof catalog.object_name, "%s", JetFormat::kCatalogTable);
+    const quint32 columnLimit = checkTableDefinition(kCatalogPage);
     const std::unique_ptr<MdbTableDef, void (*)(MdbTableDef*)> table(mdb_read_table(&catalog),
                                                                      mdb_free_tabledef);
-    if (!table || !mdb_read_columns(table.get()) || table->num_cols == 0) damaged();
+    if (!table || !mdb_read_columns(table.get())) damaged();
+    const TRowShape shape = checkColumns(table.get(), columnLimit);
     MdbColumn* id = columnNamed(table.get(), "Id");
     MdbColumn* name = columnNamed(table.get(), "Name");
     MdbColumn* type = columnNamed(table.get(), "Type");
@@ -227,7 +427,7 @@ void TJetFile::readCatalog() {
     mdb->catalog = g_ptr_array_new();
     mdb->num_catalog = 0;
     QString text;
-    forEachRow(table.get(), [&](TRowLocation, const unsigned char* page) {
+    forEachRow(table.get(), shape, [&](TRowLocation, const unsigned char* page) {
         if (intValue(type, page, pageSize_) != MDB_TABLE) return;
         const int start = name->cur_value_start;
         const int length = name->cur_value_len;
@@ -249,11 +449,13 @@ void TJetFile::readCatalog() {
 std::vector<quint32> TJetFile::mappedPages(const unsigned char* map, size_t size) {
     if (!map || size < kMinimumMapSize) damaged();
     std::vector<quint32> pages;
+    // No more pages than the file really holds: a sparse file's holes would cost reading
+    // gigabytes of zeros.
     const auto addMarked = [&](const unsigned char* bits, size_t bytes, quint64 first) {
         for (size_t i = 0; i < bytes; ++i) {
             for (unsigned byte = bits[i]; byte != 0; byte &= byte - 1) {
                 const quint64 page = first + i * 8 + std::countr_zero(byte);
-                if (page >= quint64(pageCount_)) damaged();
+                if (page >= quint64(pageCount_) || pages.size() >= quint64(heldPages_)) damaged();
                 if (page != 0) pages.push_back(quint32(page));
             }
         }
@@ -262,9 +464,13 @@ std::vector<quint32> TJetFile::mappedPages(const unsigned char* map, size_t size
         addMarked(map + kMinimumMapSize, size - kMinimumMapSize, le32(map + 1));
     } else if (map[0] == kPageListMap) {
         const quint64 pagesPerBitmap = quint64(pageSize_ - 4) * 8;
+        std::vector<quint32> bitmaps;
         for (size_t k = 0; 1 + 4 * (k + 1) <= size; ++k) {
             const quint32 bitmap = le32(map + 1 + 4 * k);
             if (bitmap == 0) continue;
+            // Each bitmap covers pages of its own: one named twice is damage.
+            if (std::find(bitmaps.begin(), bitmaps.end(), bitmap) != bitmaps.end()) damaged();
+            bitmaps.push_back(bitmap);
             readPage(bitmap);
             addMarked(libmdb_->mdb->pg_buf + 4, size_t(pageSize_ - 4), k * pagesPerBitmap);
         }
@@ -278,7 +484,7 @@ std::vector<quint32> TJetFile::mappedPages(const unsigned char* map, size_t size
 // straight from libmdb's file, as libmdb's own page reads cost a stat, a seek and a read each;
 // an encrypted file's pages come through libmdb, which decrypts them. Jet 4 rows are cracked
 // here, Jet 3 rows by libmdb. The rows must stay within the row count the definition states.
-void TJetFile::forEachRow(S_MdbTableDef* table, const TRowVisitor& onRow) {
+void TJetFile::forEachRow(S_MdbTableDef* table, const TRowShape& shape, const TRowVisitor& onRow) {
     MdbHandle* mdb = libmdb_->mdb;
     if (table->num_rows > quint64(pageCount_) * kRowsPerPageLimit) damaged();
     const std::vector<quint32> pages = mappedPages(table->usage_map, table->map_sz);
@@ -311,9 +517,8 @@ void TJetFile::forEachRow(S_MdbTableDef* table, const TRowVisitor& onRow) {
             }
             const unsigned rows = le16(page + mdb->fmt->row_count_offset);
             for (unsigned row = 0; row < rows; ++row) {
-                // Deleted or unreadable rows are passed over, as libmdb does.
-                if (jet4 ? !crackJet4Row(table, page, pageSize_, row) : !mdb_read_row(table, row))
-                    continue;
+                // Deleted rows are passed over, as libmdb does.
+                if (!crackRow(jet4, table, shape, page, pageSize_, row)) continue;
                 if (++found > stated || row >= kRowsPerPageLimit) damaged();
                 onRow(pageNumber * kRowsPerPageLimit + row, page);
             }
@@ -349,13 +554,14 @@ void TJetFile::openTable(const QString& name) {
         throw EZeltoError(
             QStringLiteral("The table '%1' does not exist in the database").arg(name));
 
-    checkTableDefinition(found->table_pg);
+    const quint32 columnLimit = checkTableDefinition(found->table_pg);
     columns_.clear();
     if (libmdb_->table) mdb_free_tabledef(std::exchange(libmdb_->table, nullptr));
     MdbTableDef* table = mdb_read_table(found);
     if (!table) damaged();
     libmdb_->table = table;
-    if (!mdb_read_columns(table) || table->num_cols == 0) damaged();
+    if (!mdb_read_columns(table)) damaged();
+    libmdb_->shape = checkColumns(table, columnLimit);
     // A stated row count beyond what the pages can hold is damage, not a reason to reserve.
     if (table->num_rows > quint64(pageCount_) * kRowsPerPageLimit) damaged();
     checkUsageMap(table->usage_map, table->map_sz, pageCount_);
@@ -363,7 +569,8 @@ void TJetFile::openTable(const QString& name) {
 
     for (unsigned i = 0; i < table->num_cols; ++i) {
         auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
-        columns_.push_back({QString::fromUtf8(col->name), col->col_type == MDB_TEXT});
+        columns_.push_back(
+            {QString::fromUtf8(col->name), col->col_type == MDB_TEXT, col->col_type == MDB_MEMO});
     }
 }
 
@@ -376,11 +583,14 @@ int TJetFile::columnIndex(const QString& name) const {
 quint32 TJetFile::statedRowCount() const { return libmdb_->table->num_rows; }
 
 // libmdb follows a table definition's usage maps without looking at them; an empty or
-// unknown map would crash it.
-void TJetFile::checkTableDefinition(quint32 page) {
+// unknown map would crash it. Returns the definition's limit on column numbers (deleted
+// columns included), which no row's column count may pass.
+quint32 TJetFile::checkTableDefinition(quint32 page) {
     MdbHandle* mdb = libmdb_->mdb;
     readPage(page);
     if (mdb->pg_buf[0] != kTableDefinitionPage) damaged();
+    // The maximum column count comes just before the variable-column and column counts.
+    const quint32 columnLimit = le16(mdb->pg_buf + mdb->fmt->tab_num_cols_offset - 4);
     const quint32 maps[] = {le32(mdb->pg_buf + mdb->fmt->tab_usage_map_offset),
                             le32(mdb->pg_buf + mdb->fmt->tab_free_map_offset)};
     for (quint32 pointer : maps) {
@@ -394,6 +604,7 @@ void TJetFile::checkTableDefinition(quint32 page) {
         const unsigned char type = static_cast<const unsigned char*>(mapPage)[start];
         if (type != kInlineMap && type != kPageListMap) damaged();
     }
+    return columnLimit;
 }
 
 void TJetFile::readPage(quint32 page) {
@@ -444,7 +655,7 @@ void TJetFile::scanText(int column, const std::function<void(TRowLocation, QStri
         auto* c = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
         if (c->col_type == MDB_MEMO) memos.push_back(c);
     }
-    forEachRow(table, [&](TRowLocation location, const unsigned char* page) {
+    forEachRow(table, libmdb_->shape, [&](TRowLocation location, const unsigned char* page) {
         const int start = col->cur_value_start;
         const int length = col->cur_value_len;
         if (start < 0 || length < 0 || start + length > pageSize_) damaged();
@@ -494,8 +705,11 @@ QStringList TJetFile::readRow(TRowLocation location) {
     MdbTableDef* table = libmdb_->table;
     MdbHandle* mdb = libmdb_->mdb;
     readPage(location / kRowsPerPageLimit);
+    const unsigned row = location % kRowsPerPageLimit;
     if (mdb->pg_buf[0] != kDataPage || le32(mdb->pg_buf + 4) != table->entry->table_pg ||
-        !mdb_read_row(table, location % kRowsPerPageLimit))
+        row >= le16(mdb->pg_buf + mdb->fmt->row_count_offset) ||
+        !crackRow(header_.version == TJetHeader::Jet4, table, libmdb_->shape, mdb->pg_buf,
+                  pageSize_, row))
         throw EZeltoError(QStringLiteral("The record can no longer be read"));
 
     // The row's bytes, before memo pages pass through libmdb's buffers.

@@ -21,6 +21,7 @@ public:
     struct TColumn {
         QString name;
         bool isText;  // a (short) text field, not a memo
+        bool isMemo;
     };
 
     TJetFile(const QString& path, const QString& password);
@@ -45,6 +46,8 @@ public:
     // Every column of one row as text; memos whole.
     QStringList readRow(TRowLocation location);
 
+    struct TRowShape;
+
 private:
     struct TLibmdb;
     void readCatalog();
@@ -52,15 +55,16 @@ private:
     // Called with each row's location and the page holding it, the row's places set in
     // libmdb's columns.
     using TRowVisitor = std::function<void(TRowLocation, const unsigned char* page)>;
-    void forEachRow(struct S_MdbTableDef* table, const TRowVisitor& onRow);
+    void forEachRow(struct S_MdbTableDef* table, const TRowShape& shape, const TRowVisitor& onRow);
     void readPage(quint32 page);
-    void checkTableDefinition(quint32 page);
+    quint32 checkTableDefinition(quint32 page);
     QByteArray memoBytes(const unsigned char* field, int length);
     void decodeText(const unsigned char* bytes, int length, QString& out) const;
 
     TJetHeader header_;
     int pageSize_ = 0;
     qint64 pageCount_ = 0;
+    qint64 heldPages_ = 0;  // pages not in a hole of a sparse file
     std::unique_ptr<TLibmdb> libmdb_;
     std::vector<TColumn> columns_;
 };

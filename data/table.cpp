@@ -41,10 +41,15 @@ void TJetTable::Open() {
           DictionarySchema::kMeaningColumn})
         if (file->columnIndex(field) < 0)
             throw EZeltoError(named(QStringLiteral("Field '%1' not found").arg(field)));
+    const auto notText = [&](QLatin1String field) {
+        return EZeltoError(named(QStringLiteral("Field '%1' is not a text field").arg(field)));
+    };
     const int headword = file->columnIndex(DictionarySchema::kHeadwordColumn);
-    if (!file->columns()[headword].isText)
-        throw EZeltoError(named(QStringLiteral("Field '%1' is not a text field")
-                                    .arg(DictionarySchema::kHeadwordColumn)));
+    if (!file->columns()[headword].isText) throw notText(DictionarySchema::kHeadwordColumn);
+    // The meaning is shown as text: a short text or a memo.
+    const TJetFile::TColumn& meaning =
+        file->columns()[file->columnIndex(DictionarySchema::kMeaningColumn)];
+    if (!meaning.isText && !meaning.isMemo) throw notText(DictionarySchema::kMeaningColumn);
 
     auto index = std::make_unique<TTextIndex>();
     std::vector<quint32> locations;

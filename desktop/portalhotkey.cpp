@@ -18,6 +18,7 @@ const QString kRequestInterface = QStringLiteral("org.freedesktop.portal.Request
 const QString kSessionToken = QStringLiteral("zelto");
 const QString kShortcutId = QStringLiteral("lookup");
 const QString kShortcutDescription = QStringLiteral("Odaktaki metni Zelto'da ara");
+const QString kShortcutRegistry = QStringLiteral("org.kde.kglobalaccel");
 
 struct TPortalShortcut {
     QString id;
@@ -70,7 +71,37 @@ QString pathOf(const QVariant& value) {
     return value.toString();
 }
 
+void closeSessionAt(QDBusConnection& bus, const QString& session) {
+    bus.send(QDBusMessage::createMethodCall(kService, session,
+                                            QStringLiteral("org.freedesktop.portal.Session"),
+                                            QStringLiteral("Close")));
+}
+
 }  // namespace
+
+// Waits, on its own, for the answer to a session request its hotkey no longer wants, and
+// closes the session it brings.
+class TLateSessionCloser : public QObject {
+    Q_OBJECT
+public:
+    // The application's child, as it outlives the hotkey.
+    TLateSessionCloser(QDBusConnection bus, const QString& requestPath, int answerMs)
+        : QObject(QCoreApplication::instance()), bus_(std::move(bus)) {
+        bus_.connect(kService, requestPath, kRequestInterface, QStringLiteral("Response"), this,
+                     SLOT(onResponse(uint, QVariantMap)));
+        QTimer::singleShot(answerMs, this, &QObject::deleteLater);
+    }
+
+private slots:
+    void onResponse(uint response, const QVariantMap& results) {
+        const QString session = pathOf(results.value(QStringLiteral("session_handle")));
+        if (response == 0 && !session.isEmpty()) closeSessionAt(bus_, session);
+        deleteLater();
+    }
+
+private:
+    QDBusConnection bus_;
+};
 
 TPortalHotkey::TPortalHotkey(QDBusConnection bus, int answerMs)
     : bus_(std::move(bus)), answerMs_(answerMs) {
@@ -185,12 +216,45 @@ void TPortalHotkey::onSessionResponse(uint response, const QVariantMap& results)
     if (response != 0 || session_.isEmpty()) return fail();
     bus_.connect(kService, kDesktopPath, kInterface, QStringLiteral("Activated"), this,
                  SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
-    bindShortcuts();
+    // KDE Plasma 5.27 binds the shortcuts given with the session and answers with them; its
+    // BindShortcuts would open the desktop's shortcut settings at every start.
+    if (results.contains(QStringLiteral("shortcuts")))
+        confirmKey(boundTrigger(results));
+    else
+        bindShortcuts();
 }
 
 void TPortalHotkey::onBindResponse(uint response, const QVariantMap& results) {
     stopListening();
-    if (response != 0 || boundTrigger(results).isEmpty()) fail();
+    if (response != 0) return fail();
+    confirmKey(boundTrigger(results));
+}
+
+void TPortalHotkey::confirmKey(const QString& trigger) {
+    if (trigger.isEmpty()) return fail();
+    // KDE's shortcut registry knows who holds the key: Plasma 5.27 reports the preferred
+    // trigger even when the key stays with another action. Without the registry (other
+    // desktops) the portal's word stands.
+    const QKeySequence key = QKeySequence::fromString(trigger, QKeySequence::PortableText);
+    if (key.isEmpty()) return;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        kShortcutRegistry, QStringLiteral("/kglobalaccel"), QStringLiteral("org.kde.KGlobalAccel"),
+        QStringLiteral("action"));
+    call.setAutoStartService(false);  // only a running desktop's registry has a say
+    call << key[0].toCombined();
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, answerMs_), this);
+    const uint asked = requests_;
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, asked](QDBusPendingCallWatcher* finished) {
+                finished->deleteLater();
+                if (asked != requests_) return;  // the session is gone
+                const QDBusPendingReply<QStringList> holder = *finished;
+                // component, action, and their names as the desktop shows them
+                if (holder.isValid() &&
+                    (holder.value().size() < 4 || holder.value()[1] != kShortcutId ||
+                     holder.value()[3] != kShortcutDescription))
+                    fail();
+            });
 }
 
 void TPortalHotkey::onActivated(const QDBusObjectPath& session, const QString& shortcut, qulonglong,
@@ -212,13 +276,17 @@ void TPortalHotkey::fail() {
 }
 
 void TPortalHotkey::closeSession() {
+    // The portal keeps a session whose client let go before it was answered (calling off the
+    // request does not close it), and the next one for the same path would be refused.
+    if (session_.isEmpty() && !requestPath_.isEmpty())
+        new TLateSessionCloser(bus_, requestPath_, answerMs_);
     stopListening();
     ++requests_;  // answers still on their way belong to nothing now
     if (session_.isEmpty()) return;
     bus_.disconnect(kService, kDesktopPath, kInterface, QStringLiteral("Activated"), this,
                     SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
-    bus_.send(QDBusMessage::createMethodCall(kService, session_,
-                                             QStringLiteral("org.freedesktop.portal.Session"),
-                                             QStringLiteral("Close")));
+    closeSessionAt(bus_, session_);
     session_.clear();
 }
+
+#include "portalhotkey.moc"

@@ -11,8 +11,9 @@
 // A global key through the desktop portal's GlobalShortcuts interface, for Wayland sessions
 // where no client can grab keys. One shortcut, "lookup", in a session with a fixed token so
 // the desktop's shortcut settings keep one entry for Zelto across runs; the desktop has the
-// last word on the key. Every exchange is asynchronous: registerHotkey only asks, and a
-// refusal arrives later as registrationFailed.
+// last word on the key (on KDE its shortcut registry, which knows when the key the portal
+// names went to another action). Every exchange is asynchronous: registerHotkey only asks,
+// and a refusal arrives later as registrationFailed.
 class TPortalHotkey : public THotkey {
     Q_OBJECT
 public:
@@ -38,6 +39,8 @@ private slots:
 private:
     void createSession();
     void bindShortcuts();
+    // Fails unless the desktop gave the shortcut a key that is really Zelto's.
+    void confirmKey(const QString& trigger);
     // Sends a portal call whose answer comes as the Response signal of a request object;
     // listens on that object before sending so the answer cannot slip by.
     void request(const QString& method, const QList<QVariant>& arguments, QVariantMap options,

@@ -54,6 +54,7 @@ int run(const QStringList& arguments) {
                        "meaning) or a dictd\n"
                        ".index file with its .dict or .dict.dz beside it."));
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("INPUT"),
                                  QStringLiteral("TSV file or dictd .index file"));
     const QCommandLineOption output(
@@ -125,6 +126,7 @@ int run(const QStringList& arguments) {
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zelto-mkdict"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ZELTO_VERSION));
     try {
         return run(QCoreApplication::arguments());
     } catch (const std::exception& e) {

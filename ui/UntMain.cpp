@@ -61,16 +61,23 @@ QFont pixelFont(const QString& family, int pixels) {
     return font;
 }
 
-void setBackground(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
+// A fixed background always comes with its text colour: on a desktop palette's own text
+// colour (light on a dark desktop) it could not be read.
+void setColours(QWidget* widget, QPalette::ColorRole background, const QColor& colour,
+                const QColor& text) {
     QPalette colours = widget->palette();
-    colours.setColor(role, colour);
+    colours.setColor(background, colour);
+    colours.setColor(background == QPalette::Window ? QPalette::WindowText : QPalette::Text, text);
     widget->setPalette(colours);
-    widget->setAutoFillBackground(role == QPalette::Window);
+    widget->setAutoFillBackground(background == QPalette::Window);
 }
 
+// A picture of resources/svg, drawn at whatever scale the screen has.
+QIcon glyph(const QString& name) { return QIcon(":/zelto/" + name + ".svg"); }
+
 QAction* largeButton(QObject* owner, const QString& name, const QString& caption,
-                     const QString& glyph) {
-    auto* button = new QAction(QIcon(":/zelto/" + glyph + ".png"), caption, owner);
+                     const QString& picture) {
+    auto* button = new QAction(glyph(picture), caption, owner);
     button->setObjectName(name);
     button->setToolTip(caption);
     return button;
@@ -88,7 +95,7 @@ QString lowerAsciiLetters(QString text) {
 TFrmZelto::TFrmZelto(const QString& dictionaryDir) : dictionaryDir_(dictionaryDir) {
     setObjectName("FrmZelto");
     setWindowTitle("Zelto");
-    setWindowIcon(QIcon(":/zelto/zelto.png"));
+    setWindowIcon(glyph("zelto"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
@@ -137,15 +144,13 @@ void TFrmZelto::createTray() {
     k1 = entry("k1", "Çıkış");
     N1 = TrayPop->addSeparator();
     N1->setObjectName("N1");
-    Yazar1 = entry("Yazar1", "Zelto geliştiricileri");
-    Yazar1->setEnabled(false);  // the author line, for reading only
+    Yazar1 = entry("Yazar1", kAuthor);  // the author line: no action
     TrayPop->setDefaultAction(Gster1);
     connect(Gster1, &QAction::triggered, this, Reported([this] { Gster1Click(Gster1); }));
     connect(Gizle1, &QAction::triggered, this, Reported([this] { Gizle1Click(Gizle1); }));
     connect(k1, &QAction::triggered, this, Reported([this] { k1Click(k1); }));
 
-    RxTrayIcon1 =
-        new TRxTrayIcon(this, "RxTrayIcon1", QIcon(":/zelto/zelto.png"), "Zelto", TrayPop);
+    RxTrayIcon1 = new TRxTrayIcon(this, "RxTrayIcon1", glyph("zelto"), "Zelto", TrayPop);
     connect(RxTrayIcon1, &TRxTrayIcon::DblClick, this,
             Reported([this] { RxTrayIcon1DblClick(RxTrayIcon1); }));
     RxTrayIcon1->show();
@@ -260,7 +265,7 @@ void TFrmZelto::createToolbars() {
     dxBarDockControl1->setFixedHeight(40);
 
     dxBarStatic1 = new TdxBarStatic(this, "dxBarStatic1");
-    dxBarStatic1->setIcon(QIcon(":/zelto/ara.png"));
+    dxBarStatic1->setIcon(glyph("ara"));
     dxBarStatic1->setText("Ara");
     dxBarStatic1->setToolTip("Ara");
     EdtSearch = new TdxBarEdit(nullptr, "EdtSearch");
@@ -351,7 +356,7 @@ void TFrmZelto::createAboutPage() {
     cxTabSheet2 = new QWidget;
     cxTabSheet2->setObjectName("cxTabSheet2");
     cxTabSheet2->setWindowTitle("Program Hakkında");
-    setBackground(cxTabSheet2, QPalette::Window, pageColour);
+    setColours(cxTabSheet2, QPalette::Window, pageColour, Qt::black);
     cxPageControl1->addWidget(cxTabSheet2);
     auto* layout = new QVBoxLayout(cxTabSheet2);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -364,7 +369,7 @@ void TFrmZelto::createAboutPage() {
     top->setContentsMargins(0, 0, 0, 0);
     Image1 = new QLabel(Panel2);
     Image1->setObjectName("Image1");
-    Image1->setPixmap(QPixmap(":/zelto/zelto.png"));
+    Image1->setPixmap(glyph("zelto").pixmap(QSize(32, 32), devicePixelRatioF()));
     Image1->setAlignment(Qt::AlignCenter);
     Image1->setFixedSize(32, 41);
     cxLabel1 = new QLabel("Zelto", Panel2);
@@ -379,7 +384,7 @@ void TFrmZelto::createAboutPage() {
     Memo1->setFrameShape(QFrame::NoFrame);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setTabChangesFocus(true);
-    setBackground(Memo1, QPalette::Base, ColorFromBgr(kMapleCream));
+    setColours(Memo1, QPalette::Base, ColorFromBgr(kMapleCream), Qt::black);
     Memo1->setPlainText(AboutLines().join('\n'));
 
     Panel3 = new QFrame(cxTabSheet2);
@@ -398,8 +403,8 @@ void TFrmZelto::createAboutPage() {
     link.setUnderline(true);
     cxHyperLinkEdit1->setFont(link);
     cxHyperLinkEdit1->setFixedSize(121, 17);
-    setBackground(cxHyperLinkEdit1, QPalette::Base, pageColour);
-    BtnOK = new QPushButton(QIcon(":/zelto/tamam.png"), "Tamam", Panel3);
+    setColours(cxHyperLinkEdit1, QPalette::Base, pageColour, TcxHyperLinkEdit::kLinkColour);
+    BtnOK = new QPushButton(glyph("tamam"), "Tamam", Panel3);
     BtnOK->setObjectName("BtnOK");
     BtnOK->setFixedSize(89, 28);
     BtnOK->setDefault(true);
@@ -445,8 +450,22 @@ void TFrmZelto::bindEvents() {
 
 void TFrmZelto::placeAtScreenCentre() {
     resize(544, 320);
+    // The frame is centred, title bar and borders included. Their size is known only once
+    // the window manager has framed the window: the first expose places it again.
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QSize outer = size().grownBy(frame);
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    move(screen.center() - rect().center());
+    move(screen.topLeft() +
+         QPoint((screen.width() - outer.width()) / 2, (screen.height() - outer.height()) / 2));
+}
+
+bool TFrmZelto::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == windowHandle() && event->type() == QEvent::Expose &&
+        windowHandle()->isExposed()) {
+        watched->removeEventFilter(this);
+        placeAtScreenCentre();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TFrmZelto::focusChanged(QWidget*, QWidget* now) {
@@ -547,6 +566,7 @@ void TFrmZelto::showEvent(QShowEvent* event) {
     // the tray is a restore.
     if (!shown_) {
         shown_ = true;
+        windowHandle()->installEventFilter(this);
         FormShow(this);
     }
 }
@@ -572,6 +592,8 @@ QString TFrmZelto::GetForeignFocus() { return ForeignText->focusedText(); }
 void TFrmZelto::LookupForeignText() {
     EdtSearch->setStoredText(lowerAsciiLetters(GetForeignFocus()));
     EdtSearchKeyUp(nullptr, 0, {});
+    // The result shows only on the dictionary page.
+    cxPageControl1->setActivePageIndex(0);
     bringToFront();
     FocusSearchBox();
     AppEvents->Restore();

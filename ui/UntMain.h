@@ -60,7 +60,8 @@ public:
     static constexpr int kFocusReturnBoundMs = 50;
     static constexpr int kFocusLostBoundMs = 500;
 
-    // Opens the search box's editor with its stored text, all selected, and focuses it.
+    // Opens the search box's editor with its stored text, all selected, and focuses it; while
+    // the box does not show (the about page), nothing changes.
     void FocusSearchBox();
 
     // Components, in the order of the window's design.
@@ -168,6 +169,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createDataComponents();

@@ -1,5 +1,8 @@
 #include "ui/abouttext.h"
 
+const char* const kContactAddress = ZELTO_CONTACT_ADDRESS;
+const char* const kAuthor = ZELTO_AUTHOR;
+
 QStringList AboutLines() {
     return {
         "",
@@ -25,6 +28,6 @@ QStringList AboutLines() {
         QString("Yeni özellik isteklerinizi %1 adresine e-posta ile gönderebilirsiniz.")
             .arg(kContactAddress),
         "",
-        "Keyifli kullanımlar dileriz. - Zelto geliştiricileri",
+        QString("Keyifli kullanımlar dileriz. - %1").arg(kAuthor),
     };
 }

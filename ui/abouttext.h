@@ -2,6 +2,9 @@
 
 #include <QStringList>
 
-// The about page's text, line by line, and the address its mail link opens.
+// The about page's text, line by line.
 QStringList AboutLines();
-constexpr auto kContactAddress = "zelto@example.org";
+// Build settings (ZELTO_CONTACT_ADDRESS, ZELTO_AUTHOR): the address the about page's mail
+// link opens, and the author the page and the tray menu name.
+extern const char* const kContactAddress;
+extern const char* const kAuthor;

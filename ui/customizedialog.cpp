@@ -5,6 +5,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 
 namespace {
 
@@ -26,12 +27,17 @@ TCustomizeDialog::TCustomizeDialog(QWidget* owner, const QList<QToolBar*>& bars)
     setAttribute(Qt::WA_DeleteOnClose);
     auto* tree = new QTreeWidget(this);
     tree->setHeaderHidden(true);
+    // The toolbars cannot be closed: only their buttons can be hidden, never the search box.
     for (QToolBar* bar : bars) {
-        QTreeWidgetItem* barItem = checkItem(bar->windowTitle(), !bar->isHidden(), bar);
+        auto* barItem = new QTreeWidgetItem({bar->windowTitle()});
+        barItem->setFlags(Qt::ItemIsEnabled);
         for (QAction* action : bar->actions())
-            if (!action->isSeparator())
+            if (!action->isSeparator() && !qobject_cast<QWidgetAction*>(action))
                 barItem->addChild(checkItem(action->text(), action->isVisible(), action));
-        tree->addTopLevelItem(barItem);
+        if (barItem->childCount() > 0)
+            tree->addTopLevelItem(barItem);
+        else
+            delete barItem;
     }
     tree->expandAll();
     connect(tree, &QTreeWidget::itemChanged, this, &TCustomizeDialog::itemChanged);
@@ -46,6 +52,5 @@ TCustomizeDialog::TCustomizeDialog(QWidget* owner, const QList<QToolBar*>& bars)
 void TCustomizeDialog::itemChanged(QTreeWidgetItem* item) {
     const bool shown = item->checkState(0) == Qt::Checked;
     QObject* target = item->data(0, kTargetRole).value<QObject*>();
-    if (auto* bar = qobject_cast<QToolBar*>(target)) bar->setVisible(shown);
     if (auto* action = qobject_cast<QAction*>(target)) action->setVisible(shown);
 }

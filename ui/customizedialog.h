@@ -6,8 +6,8 @@
 class QToolBar;
 class QTreeWidgetItem;
 
-// "Customize": every toolbar and its items with a check box each; unchecking hides the
-// toolbar or item until it is checked again or the program ends. Nothing is stored.
+// "Customize": the toolbars' buttons with a check box each; unchecking hides the button
+// until it is checked again or the program ends. Nothing is stored.
 class TCustomizeDialog : public QWidget {
     Q_OBJECT
 public:

@@ -65,6 +65,7 @@ void TcxGrid::setLevel(TcxGridLevel* level) {
     setModel(level->GridView);
     QPalette colours = palette();
     colours.setColor(QPalette::Base, level->GridView->Styles()->Content->Color);
+    colours.setColor(QPalette::Text, level->GridView->Styles()->Content->TextColor);
     setPalette(colours);
     connect(level->GridView, &TcxGridDBTableView::CurrentRecordChanged, this,
             &TcxGrid::followRecord);

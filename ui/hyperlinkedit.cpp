@@ -10,7 +10,7 @@ TcxHyperLinkEdit::TcxHyperLinkEdit(QWidget* parent, const QString& name) : QLine
     setFrame(false);
     setCursor(Qt::PointingHandCursor);
     setContextMenuPolicy(Qt::NoContextMenu);
-    setTextColour(QColor(0x80, 0, 0));
+    setTextColour(kLinkColour);
 }
 
 QString TcxHyperLinkEdit::LinkTarget() const {
@@ -40,12 +40,12 @@ void TcxHyperLinkEdit::keyPressEvent(QKeyEvent* event) {
 }
 
 void TcxHyperLinkEdit::enterEvent(QEnterEvent* event) {
-    setTextColour(Qt::black);
+    setTextColour(kHotColour);
     QLineEdit::enterEvent(event);
 }
 
 void TcxHyperLinkEdit::leaveEvent(QEvent* event) {
-    setTextColour(QColor(0x80, 0, 0));
+    setTextColour(kLinkColour);
     QLineEdit::leaveEvent(event);
 }
 

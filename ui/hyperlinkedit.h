@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QLineEdit>
 #include <QString>
 
@@ -11,6 +12,9 @@ public:
     TcxHyperLinkEdit(QWidget* parent, const QString& name);
 
     static constexpr auto kLinkPrefix = "mailto:";
+    // Maroon; black while the pointer is over it.
+    static constexpr QColor kLinkColour{0x80, 0, 0};
+    static constexpr QColor kHotColour{0, 0, 0};
     // The address the link opens, or empty when the text opens nothing.
     QString LinkTarget() const;
     void OpenLink() const;

@@ -31,9 +31,15 @@ QLabel* TdxStatusBarKeyboardStatePanel::addCaption(const QString& text) {
 }
 
 void TdxStatusBarKeyboardStatePanel::showToggle(QLabel* caption, bool on) {
+    // Off: halfway from the text colour to the bar's, dimmed yet legible on a light and a
+    // dark palette alike (the palette's shadow colour all but vanishes on a dark one).
+    const QColor text = palette().color(QPalette::WindowText);
+    const QColor bar = palette().color(QPalette::Window);
+    const QColor off =
+        QColor::fromRgbF((text.redF() + bar.redF()) / 2, (text.greenF() + bar.greenF()) / 2,
+                         (text.blueF() + bar.blueF()) / 2);
     QPalette colours = caption->palette();
-    colours.setColor(QPalette::WindowText,
-                     palette().color(on ? QPalette::WindowText : QPalette::Dark));
+    colours.setColor(QPalette::WindowText, on ? text : off);
     caption->setPalette(colours);
 }
 
@@ -64,6 +70,9 @@ bool TdxStatusBarKeyboardStatePanel::eventFilter(QObject* watched, QEvent* event
             break;
         case QEvent::WindowActivate:
             if (watched == window()) UpdateState();
+            break;
+        case QEvent::PaletteChange:  // the desktop's palette changed
+            if (watched == this) UpdateState();
             break;
         default:
             break;

@@ -8,7 +8,7 @@ class QLabel;
 class TKeyboardState;
 
 // The status bar's keyboard-state panel: CAPS, NUM, SCRL from the keyboard's LEDs and
-// INS/OVR from Zelto's own Insert toggle; a key that is off is drawn in the shadow colour.
+// INS/OVR from Zelto's own Insert toggle; a key that is off is drawn dimmed.
 // It looks again at every key press and whenever the window becomes active.
 class TdxStatusBarKeyboardStatePanel : public QWidget {
     Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 namespace {
 
@@ -30,6 +31,8 @@ void TdxBarEdit::setStoredText(const QString& text) {
 }
 
 void TdxBarEdit::FocusEditor() {
+    // A hidden box (the about page showing) must not take the keys meant for what shows.
+    if (!isVisibleTo(window())) return;
     if (hasFocus()) {
         if (!editing_) openEditor();
         selectAll();
@@ -101,14 +104,44 @@ void TdxBarEdit::keyReleaseEvent(QKeyEvent* event) {
 void TdxBarEdit::focusInEvent(QFocusEvent* event) {
     QLineEdit::focusInEvent(event);
     openEditor();
+    openedByClick_ = event->reason() == Qt::MouseFocusReason;
 }
 
 void TdxBarEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
+    openedByClick_ = openingClickHeld_ = false;
     if (!editing_) return;
     closeEditor();
     // The window keeps this box as its focus widget when the application or a popup takes
     // the focus; the editor must not reopen by itself when they give it back.
     if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
         emit EditorClosed();
+}
+
+void TdxBarEdit::mousePressEvent(QMouseEvent* event) {
+    if (openedByClick_ || !editing_) {
+        if (!editing_) openEditor();
+        openedByClick_ = false;
+        openingClickHeld_ = true;
+        event->accept();
+        return;
+    }
+    QLineEdit::mousePressEvent(event);
+}
+
+void TdxBarEdit::mouseMoveEvent(QMouseEvent* event) {
+    if (openingClickHeld_) {
+        event->accept();
+        return;
+    }
+    QLineEdit::mouseMoveEvent(event);
+}
+
+void TdxBarEdit::mouseReleaseEvent(QMouseEvent* event) {
+    if (openingClickHeld_) {
+        openingClickHeld_ = false;
+        event->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
 }

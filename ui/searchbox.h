@@ -21,7 +21,7 @@ public:
     void setStoredText(const QString& text);
     bool Editing() const { return editing_; }
     // Opens the editor with the stored text, all selected, and gives it the focus; an open
-    // editor keeps its text, which becomes selected.
+    // editor keeps its text, which becomes selected. A box that does not show stays as it is.
     void FocusEditor();
 
 signals:
@@ -36,6 +36,9 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void openEditor();
@@ -44,4 +47,8 @@ private:
 
     QString stored_;
     bool editing_ = false;
+    // The click that opens the editor keeps its text all selected: it places no caret and
+    // drags no selection.
+    bool openedByClick_ = false;
+    bool openingClickHeld_ = false;
 };

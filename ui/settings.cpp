@@ -1,10 +1,48 @@
 #include "ui/settings.h"
 
+#include <QFile>
 #include <QSettings>
+#include <QStandardPaths>
+#include <optional>
+
+namespace {
+
+constexpr auto kKey = "DatabasePassword";
+
+// The setting as written in one file, in its [General] group (or above any group): the whole
+// rest of the line after "=", so a password keeps every character, ";", ",", quotes,
+// backslashes and spaces at its ends included, which the INI format would take apart. A
+// value in double quotes is read the INI way, escapes and all.
+std::optional<QString> passwordIn(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    std::optional<QByteArray> value;
+    bool general = true;
+    while (!file.atEnd()) {
+        QByteArray line = file.readLine();
+        if (line.endsWith('\n')) line.chop(1);
+        if (line.endsWith('\r')) line.chop(1);
+        if (line.trimmed().startsWith('[')) {
+            general = line.trimmed() == "[General]";
+            continue;
+        }
+        const qsizetype equals = line.indexOf('=');
+        if (general && equals > 0 && line.left(equals).trimmed() == kKey)
+            value = line.mid(equals + 1);
+    }
+    if (!value) return std::nullopt;
+    if (value->size() >= 2 && value->startsWith('"') && value->endsWith('"'))
+        return QSettings(path, QSettings::IniFormat).value(kKey).toString();
+    return QString::fromUtf8(*value);
+}
+
+}  // namespace
 
 QString DatabasePassword() {
-    // The native format on Linux is the INI text of a ".conf" file (IniFormat would read
-    // Zelto.ini instead).
-    const QSettings settings(QSettings::UserScope, "Zelto", "Zelto");
-    return settings.value("DatabasePassword").toString();
+    // The user's folder first, then the system's (XDG_CONFIG_DIRS, /etc/xdg by default).
+    for (const QString& folder :
+         QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation))
+        if (const std::optional<QString> password = passwordIn(folder + "/Zelto/Zelto.conf"))
+            return *password;
+    return {};
 }

@@ -4,5 +4,7 @@
 
 // DatabasePassword from ~/.config/Zelto/Zelto.conf, falling back to the system-wide
 // /etc/xdg/Zelto/Zelto.conf (where a distributor puts the password of a dictionary it
-// ships); empty when neither sets it. Zelto never writes either file.
+// ships); empty when neither sets it. Written plainly, the value is the rest of its line,
+// every character kept; a value in double quotes is read as the INI format reads it. Zelto
+// never writes either file.
 QString DatabasePassword();

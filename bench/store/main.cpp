@@ -1,6 +1,7 @@
 // zelto-bench-store FILE [--password-file FILE]: the store's open, Locate and memory figures,
 // with libmdb's own scan of the same table as the yardstick. first_locate_ms is the first
-// search after open, which sorts the index; the memory figure includes the sorted index.
+// search after open, which sorts the index; the memory figure includes the sorted index. A file
+// the store refuses gets refused_ms alone, and exit status 1.
 #include <glib.h>
 #include <iconv.h>
 #include <malloc.h>
@@ -50,6 +51,14 @@ double libmdbScanMs(const QByteArray& path, int& rows) {
     return msSince(start);
 }
 
+std::unique_ptr<TJetTable> newTable(TJetConnection& connection) {
+    auto table = std::make_unique<TJetTable>();
+    table->setObjectName(QStringLiteral("dbdata"));
+    table->setConnection(&connection);
+    table->setTableName(QStringLiteral("Zelto"));
+    return table;
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
@@ -78,7 +87,18 @@ int main(int argc, char** argv) {
         TJetConnection MyConnection;
         MyConnection.setConnectionString(TJetConnection::runTimeConnectionString(password));
         MyConnection.setDataSource(args[1]);
-        MyConnection.Open();
+
+        // libmdb, the yardstick, is asked only about a file the store reads: on a damaged one
+        // its catalog reader may never return. refused_ms: how long the store took to refuse.
+        const auto checkStart = Clock::now();
+        try {
+            MyConnection.Open();
+            newTable(MyConnection)->Open();
+        } catch (const EZeltoError& e) {
+            printf("refused_ms: %.1f\n", msSince(checkStart));
+            fprintf(stderr, "%s\n", e.what());
+            return 1;
+        }
 
         // Alternate rounds so both readers see the same warm page cache.
         const TLocateOptions options = TLocateOption::CaseInsensitive | TLocateOption::PartialKey;
@@ -90,10 +110,7 @@ int main(int argc, char** argv) {
             scans.push_back(libmdbScanMs(QFile::encodeName(args[1]), rows));
             dbdata.reset();
             const std::size_t heapBefore = heapInUse();
-            dbdata = std::make_unique<TJetTable>();
-            dbdata->setObjectName(QStringLiteral("dbdata"));
-            dbdata->setConnection(&MyConnection);
-            dbdata->setTableName(QStringLiteral("Zelto"));
+            dbdata = newTable(MyConnection);
             double openMs = -1;
             const auto start = Clock::now();
             auto first = QObject::connect(dbdata.get(), &TJetTable::DataChange, [&] {

@@ -2,9 +2,9 @@
 """The lookup hotkey on Wayland, end to end, inside kwin_session.sh: Zelto as a user runs it
 (a copy beside a small dictionary), zenity in front holding "Kitap" in its entry, a real
 Alt+Shift+F9 through KWin's fake input. Zelto's state is read over the accessibility bus.
-With --no-shortcuts (a session whose portal offers no GlobalShortcuts), checks instead that
-Zelto says so and runs on.
-Usage: kwin_lookup.py ZELTO MKDICT TSV FAKEINPUT [--no-shortcuts]"""
+With --no-shortcuts (a session whose portal offers no GlobalShortcuts) or --key-taken (the
+desktop's own Maximize holds Alt+Shift+F9), checks instead that Zelto says so and runs on.
+Usage: kwin_lookup.py ZELTO MKDICT TSV FAKEINPUT [--no-shortcuts | --key-taken]"""
 import os
 import shutil
 import subprocess
@@ -17,7 +17,7 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, Gio, GLib  # noqa: E402
 
 zelto_program, mkdict, tsv, fakeinput = sys.argv[1:5]
-no_shortcuts = sys.argv[5:] == ["--no-shortcuts"]
+refused = sys.argv[5:] in (["--no-shortcuts"], ["--key-taken"])
 WAIT = 10  # seconds; the steps take well under one each
 MESSAGE = "Alt-Shift-F9 Tuş Kombinasyonu uygulanamıyor"
 
@@ -129,7 +129,7 @@ def main():
     target = None
     try:
         window = wait_for("Zelto's window did not show", lambda: window_of(zelto.pid))
-        if no_shortcuts:
+        if refused:
             return refusal_shown(zelto)
 
         def registered():

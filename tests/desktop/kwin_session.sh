@@ -21,7 +21,7 @@ if [ "${1:-}" != "--inside" ]; then
   # KWIN_SESSION_DESKTOP=GNOME: no backend then serves GlobalShortcuts (the KDE one does
   # only on KDE), as on desktops that do not offer it.
   export XDG_CURRENT_DESKTOP=${KWIN_SESSION_DESKTOP:-KDE} KDE_FULL_SESSION=true XDG_SESSION_TYPE=wayland
-  export WAYLAND_DISPLAY=zelto-wayland QT_QPA_PLATFORM=wayland
+  export WAYLAND_DISPLAY=zelto-wayland QT_QPA_PLATFORM=wayland BROWSER=$runtime/browser
   unset DISPLAY
   status=0
   dbus-run-session -- "$0" --inside "$@" || status=$?
@@ -40,6 +40,13 @@ end_session() {
 trap end_session EXIT
 
 mkdir -p "$XDG_DATA_HOME/applications" "$XDG_CONFIG_HOME"
+# KWIN_SESSION_SHORTCUTS: a kglobalshortcutsrc of the desktop's own bindings, read at start.
+[ -z "${KWIN_SESSION_SHORTCUTS:-}" ] || cp "$KWIN_SESSION_SHORTCUTS" "$XDG_CONFIG_HOME/kglobalshortcutsrc"
+# What the desktop opens in a browser (BROWSER) is noted, not opened: the KDE portal would
+# open the desktop's shortcut settings there, which without System Settings means a browser
+# taking the focus. A run that opened anything fails.
+printf '#!/bin/sh\necho "$*" >>"$XDG_RUNTIME_DIR/opened"\n' >"$BROWSER"
+chmod +x "$BROWSER"
 if [ -n "${FAKEINPUT:-}" ]; then
   printf '[Desktop Entry]\nType=Application\nName=Zelto test keys\nExec=%s\nNoDisplay=true\nX-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n' \
     "$FAKEINPUT" >"$XDG_DATA_HOME/applications/zelto-fakeinput.desktop"
@@ -63,5 +70,9 @@ fi
 
 status=0
 "$@" || status=$?
+if [ -s "$XDG_RUNTIME_DIR/opened" ]; then
+  echo "kwin_session: the desktop opened $(tr '\n' ' ' <"$XDG_RUNTIME_DIR/opened")" >&2
+  status=1
+fi
 [ $status = 0 ] || { echo "--- kwin log" >&2; tail -20 "$XDG_RUNTIME_DIR/kwin.log" >&2; }
 exit $status

@@ -42,11 +42,24 @@ public:
     void activate(const QString& shortcut, const QString& token = QString()) {
         control_.call("Activate", shortcut, token);
     }
+    // A closed session is gone from the portal too, which lets it go after the backend.
     bool waitForSessions(int count) {
-        return QTest::qWaitFor([&] { return sessions().size() == count; }, kAnswerMs);
+        return QTest::qWaitFor(
+            [&] { return sessions().size() == count && (count > 0 || !portalHoldsASession()); },
+            kAnswerMs);
     }
 
 private:
+    static bool portalHoldsASession() {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        const QString path = "/org/freedesktop/portal/desktop/session/" +
+                             bus.baseService().mid(1).replace('.', '_') + "/zelto";
+        const QDBusReply<QString> xml = bus.call(
+            QDBusMessage::createMethodCall("org.freedesktop.portal.Desktop", path,
+                                           "org.freedesktop.DBus.Introspectable", "Introspect"));
+        return xml.isValid() && xml.value().contains("org.freedesktop.portal.Session");
+    }
+
     QDBusInterface control_;
 };
 
@@ -103,6 +116,25 @@ TEST(PortalHotkeyTest, DestructionClosesTheSession) {
     TBackend backend;
     registered(backend).reset();
     EXPECT_TRUE(backend.waitForSessions(0));
+}
+
+// Unregistered or gone before the portal answered: the session it was opening is closed all
+// the same, and the next registration gets the same session path.
+TEST(PortalHotkeyTest, ASessionStillOnItsWayIsClosed) {
+    const std::pair<const char*, bool> ends[] = {{"unregistered", true}, {"destroyed", false}};
+    for (const auto& [name, unregister] : ends) {
+        SCOPED_TRACE(name);
+        TBackend backend;
+        {
+            TPortalHotkey hotkey;
+            ASSERT_TRUE(hotkey.registerHotkey(1, kAltShiftF9));
+            if (unregister) hotkey.unregisterHotkey(1);
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !backend.seen("CreateSession").isEmpty(); }));
+        EXPECT_TRUE(backend.waitForSessions(0));
+        registered(backend).reset();
+        EXPECT_TRUE(backend.waitForSessions(0));
+    }
 }
 
 TEST(PortalHotkeyTest, ASecondIdIsRefusedAtOnce) {

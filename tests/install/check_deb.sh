@@ -20,6 +20,8 @@ depends=$(dpkg-deb --field "$deb" Depends)
 for library in libqt6widgets6 libmdb3 libc6; do
   [[ $depends == *"$library "* ]] || fail "Depends lacks $library: $depends"
 done
+# The glyphs' SVG icon engine is a plugin, which shlibdeps cannot see.
+[[ $depends == *libqt6svg6* ]] || fail "Depends lacks libqt6svg6: $depends"
 
 contents=$(dpkg-deb --contents "$deb" | awk '{ $1 = $2 = $3 = $4 = $5 = ""; sub(/^ +/, ""); print }')
 for entry in "./usr/bin/zelto -> ../lib/zelto/zelto" ./usr/bin/zelto-mkdict \

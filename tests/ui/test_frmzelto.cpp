@@ -9,10 +9,14 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
+#include <cmath>
 
 #include "data/table.h"
 #include "desktop/trayicon.h"
@@ -25,8 +29,22 @@
 #include "ui/keyboardpanel.h"
 #include "ui/pagecontrol.h"
 #include "ui/searchbox.h"
+#include "ui/styles.h"
 
 namespace {
+
+// WCAG 2 contrast ratio of two colours, 1 to 21.
+double contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& colour) {
+        const auto linear = [](double c) {
+            return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
+               0.0722 * linear(colour.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 
 // Rows of fixtures/small.tsv in file order.
 enum Row { abdest, acaba, kitap, kalem, kelebek, kedi, kel, kelime, istanbul, zaman };
@@ -48,14 +66,19 @@ private slots:
     void textWithoutMatchKeepsEntry();
     void storedTextSurvivesPagesTypedTextDoesNot();
     void enterTabEscapeAndLengthLimit();
+    void clickOpensTheEditorAllSelected();
     void listFollowsCursorAndMovesIt();
     void listIncrementalSearch_data();
     void listIncrementalSearch();
     void formActivateFocusRule();
+    void hiddenSearchBoxNeverTakesTheFocus();
     void ctrlTabSwitchesPages();
     void kopyalaCopiesEntry();
     void toolbarMenuAndCustomize();
     void keyboardStatePanel();
+    void fixedBackgroundsKeepTheirText();
+    void keyboardStateCaptionsReadable();
+    void glyphsStaySharpAtEveryScale();
     void mailLinkTarget_data();
     void mailLinkTarget();
     void emptyDictionary();
@@ -274,6 +297,32 @@ void TestFrmZelto::enterTabEscapeAndLengthLimit() {
     QCOMPARE(frm_->EdtSearch->CurrentText(), "kitap");
 }
 
+void TestFrmZelto::clickOpensTheEditorAllSelected() {
+    TdxBarEdit* box = frm_->EdtSearch;
+    type("kel");
+    QTest::keyClick(box, Qt::Key_Return);
+    QVERIFY(QApplication::focusWidget() != box);
+    const QPoint end(box->width() - 4, box->height() / 2), start(2, box->height() / 2);
+
+    // Opened by a click: all selected, however the pointer moves before it is let go.
+    QTest::mousePress(box, Qt::LeftButton, {}, end);
+    QTest::mouseMove(box, start);
+    QTest::mouseRelease(box, Qt::LeftButton, {}, start);
+    QCOMPARE(QApplication::focusWidget(), box);
+    QVERIFY(box->Editing());
+    QCOMPARE(box->selectedText(), "kel");
+    type("ka");
+    QCOMPARE(box->text(), "ka");
+    QCOMPARE(row(), int(kalem));
+
+    // A second click inside the open editor places the caret as usual.
+    QTest::mouseClick(box, Qt::LeftButton, {}, start);
+    QCOMPARE(box->selectedText(), "");
+    QCOMPARE(box->cursorPosition(), 0);
+    type("k");
+    QCOMPARE(box->text(), "kka");
+}
+
 void TestFrmZelto::listFollowsCursorAndMovesIt() {
     TcxGrid* list = frm_->cxGrid1;
     click(frm_->BtnLast);
@@ -363,6 +412,28 @@ void TestFrmZelto::formActivateFocusRule() {
     QTRY_COMPARE(QApplication::focusWidget(), frm_->EdtSearch);
 }
 
+void TestFrmZelto::hiddenSearchBoxNeverTakesTheFocus() {
+    frm_->dxBarManager1->ShowCustomizeDialog();
+    QWidget* customize = frm_->dxBarManager1->CustomizeDialog();
+    QTRY_COMPARE(QGuiApplication::focusWindow(), customize->windowHandle());
+    QVERIFY(activateUntilFocused(frm_));
+    click(frm_->BtnAbout);
+    QWidget* focused = QApplication::focusWidget();
+    QVERIFY(focused && focused->isVisible());
+
+    // Neither a return from Customize nor a restore puts it into the hidden box.
+    QVERIFY(activateUntilFocused(customize));
+    QVERIFY(activateUntilFocused(frm_));
+    frm_->AppEventsRestore(nullptr);
+    QTest::qWait(100);
+    QCOMPARE(QApplication::focusWidget(), focused);
+    QVERIFY(!frm_->EdtSearch->Editing());
+    // So the first Enter presses "Tamam".
+    QTest::keyClick(focused, Qt::Key_Return);
+    QCOMPARE(frm_->cxPageControl1->ActivePageIndex(), 0);
+    customize->close();
+}
+
 void TestFrmZelto::ctrlTabSwitchesPages() {
     TcxPageControl* pages = frm_->cxPageControl1;
     frm_->cxDBMemo1->setFocus();
@@ -413,19 +484,23 @@ void TestFrmZelto::toolbarMenuAndCustomize() {
     QVERIFY(customize && customize->isVisible());
     QCOMPARE(customize->windowTitle(), "Customize");
     QVERIFY(!customize->isModal());
+    // The buttons only: the toolbars cannot be closed, and the search box always shows.
     auto* tree = customize->findChild<QTreeWidget*>();
-    QCOMPARE(tree->topLevelItemCount(), 2);
-    QTreeWidgetItem* navigation = tree->topLevelItem(1);
+    QCOMPARE(tree->topLevelItemCount(), 1);
+    QTreeWidgetItem* navigation = tree->topLevelItem(0);
     QCOMPARE(navigation->text(0), "Navigasyon Araç Çubuğu");
-    QCOMPARE(navigation->childCount(), 6);
-    QTreeWidgetItem* about = navigation->child(5);
-    QCOMPARE(about->text(0), "Hakkında");
-    about->setCheckState(0, Qt::Unchecked);
+    QVERIFY(!(navigation->flags() & Qt::ItemIsUserCheckable));
+    QStringList buttons;
+    for (int i = 0; i < navigation->childCount(); ++i) buttons << navigation->child(i)->text(0);
+    QCOMPARE(buttons, QStringList({"İlk", "Önceki", "Sonraki", "Son", "Güncelle", "Hakkında"}));
+    for (int i = 0; i < navigation->childCount(); ++i)
+        navigation->child(i)->setCheckState(0, Qt::Unchecked);
     QVERIFY(!frm_->BtnAbout->isVisible());
-    about->setCheckState(0, Qt::Checked);
+    QVERIFY(!frm_->BtnFirst->isVisible());
+    QVERIFY(frm_->SearchBar->isVisible() && frm_->NavigationBar->isVisible());
+    QVERIFY(frm_->EdtSearch->isVisible());
+    navigation->child(5)->setCheckState(0, Qt::Checked);
     QVERIFY(frm_->BtnAbout->isVisible());
-    tree->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
-    QVERIFY(frm_->SearchBar->isHidden());
     customize->close();
 }
 
@@ -456,6 +531,93 @@ void TestFrmZelto::keyboardStatePanel() {
     QCOMPARE(QProcess::execute("xset", {"-led", "named", "Scroll Lock"}), 0);
     QTest::keyClick(frm_->cxGrid1, Qt::Key_Shift);
     QVERIFY(!isOn(caption("SCRL")));
+}
+
+void TestFrmZelto::fixedBackgroundsKeepTheirText() {
+    // Wherever a background is fixed (set on the widget or inherited from its page), the text
+    // colour is fixed with it and readable on it, whatever the desktop's palette.
+    const auto fixed = [](const QPalette& colours, QPalette::ColorRole role) {
+        return colours.resolveMask() & (QPalette::ResolveMask(1) << role);
+    };
+    const QList<std::pair<QPalette::ColorRole, QPalette::ColorRole>> pairs{
+        {QPalette::Window, QPalette::WindowText}, {QPalette::Base, QPalette::Text}};
+    QList<QWidget*> widgets = frm_->findChildren<QWidget*>();
+    widgets << frm_;
+    int fixedPairs = 0;
+    for (const QWidget* widget : widgets) {
+        for (const auto& [background, text] : pairs) {
+            const QPalette colours = widget->palette();
+            if (!fixed(colours, background)) continue;
+            const QString name = widget->objectName() + " " + widget->metaObject()->className();
+            QVERIFY2(fixed(colours, text), qPrintable(name));
+            QVERIFY2(contrast(colours.color(background), colours.color(text)) >= 4.5,
+                     qPrintable(name));
+            ++fixedPairs;
+        }
+    }
+    QVERIFY(fixedPairs > 0);
+    // Run under a dark desktop palette too (test_frmzelto_DarkPalette): it must have taken.
+    if (qEnvironmentVariable("GTK_THEME").endsWith(":dark"))
+        QVERIFY(QApplication::palette().color(QPalette::Window).lightness() < 128);
+    // The about page's link in both its colours; the list's rows as its delegate paints them.
+    const QColor page = frm_->cxTabSheet2->palette().color(QPalette::Window);
+    for (const QColor& link : {TcxHyperLinkEdit::kLinkColour, TcxHyperLinkEdit::kHotColour})
+        QVERIFY(contrast(page, link) >= 4.5);
+    const auto* maple = frm_->GridTableViewStyleSheetMaple;
+    for (const TcxStyle* look :
+         {maple->Content, maple->ContentEven, maple->ContentOdd, maple->Selection, maple->Inactive})
+        QVERIFY2(contrast(look->Color, look->TextColor) >= 4.5, qPrintable(look->objectName()));
+}
+
+void TestFrmZelto::keyboardStateCaptionsReadable() {
+    // On the status bar's own colour: a key that is on as body text, one that is off dimmed
+    // but still legible.
+    const QColor bar = frm_->dxStatusBar1->palette().color(QPalette::Window);
+    const QColor on = frm_->dxStatusBar1->palette().color(QPalette::WindowText);
+    QVERIFY(contrast(bar, on) >= 4.5);
+    const QList<QLabel*> captions = frm_->KeyboardStatePanel->findChildren<QLabel*>();
+    QCOMPARE(captions.size(), 4);
+    for (const QLabel* caption : captions) {
+        const QColor text = caption->palette().color(QPalette::WindowText);
+        QVERIFY2(text == on || (contrast(bar, text) >= 3 && contrast(on, text) >= 1.5),
+                 qPrintable(caption->text()));
+    }
+    QTest::keyClick(frm_->cxGrid1, Qt::Key_Insert);  // OVR on
+    QCOMPARE(captions.last()->palette().color(QPalette::WindowText), on);
+    QTest::keyClick(frm_->cxGrid1, Qt::Key_Insert);
+    QVERIFY(captions.last()->palette().color(QPalette::WindowText) != on);
+}
+
+void TestFrmZelto::glyphsStaySharpAtEveryScale() {
+    // Drawn for each scale at its own resolution, never a small picture enlarged.
+    QList<std::pair<QString, QIcon>> glyphs{{"Ara", frm_->dxBarStatic1->icon()},
+                                            {"Tamam", frm_->BtnOK->icon()},
+                                            {"window", frm_->windowIcon()},
+                                            {"tray", frm_->RxTrayIcon1->icon()}};
+    for (QAction* button : frm_->NavigationBar->actions())
+        if (!button->isSeparator()) glyphs.append({button->text(), button->icon()});
+    QCOMPARE(glyphs.size(), 10);
+    for (const auto& [name, icon] : glyphs) {
+        for (const qreal scale : {1.0, 1.5, 2.0}) {
+            const QPixmap picture = icon.pixmap(QSize(16, 16), scale);
+            const QString what = QString("%1 at %2x").arg(name).arg(scale);
+            QVERIFY2(picture.size() == QSize(16, 16) * scale, qPrintable(what));
+            QVERIFY2(picture.devicePixelRatio() == scale, qPrintable(what));
+            const QImage image = picture.toImage();
+            bool drawn = false;
+            for (int y = 0; y < image.height() && !drawn; ++y)
+                for (int x = 0; x < image.width() && !drawn; ++x)
+                    drawn = qAlpha(image.pixel(x, y)) > 0;
+            QVERIFY2(drawn, qPrintable(what));
+        }
+    }
+    // On this screen, at its scale, as the window shows them.
+    const qreal scale = frm_->devicePixelRatioF();
+    QCOMPARE(frm_->Image1->pixmap().size(), QSize(32, 32) * scale);
+    QWidget* item = frm_->NavigationBar->widgetForAction(frm_->BtnNext);
+    const auto* button = qobject_cast<QToolButton*>(item);
+    QVERIFY(button);
+    QCOMPARE(button->icon().pixmap(button->iconSize(), scale).size(), button->iconSize() * scale);
 }
 
 void TestFrmZelto::mailLinkTarget_data() {
@@ -506,7 +668,11 @@ void TestFrmZelto::trayIconAndMenu() {
     QCOMPARE(frm_->TrayPop->actions(),
              QList<QAction*>({frm_->Gster1, frm_->Gizle1, frm_->k1, frm_->N1, frm_->Yazar1}));
     QCOMPARE(frm_->TrayPop->defaultAction(), frm_->Gster1);  // drawn bold, the double click's
-    QVERIFY(!frm_->Yazar1->isEnabled());
+    // The author line is an ordinary entry, not greyed, that does nothing.
+    QVERIFY(frm_->Yazar1->isEnabled());
+    frm_->Yazar1->trigger();
+    QTest::qWait(100);
+    QVERIFY(frm_->isVisible() && !frm_->isMinimized());
 }
 
 void TestFrmZelto::closeWithoutATrayMinimizes() {
@@ -521,10 +687,14 @@ void TestFrmZelto::closeWithoutATrayMinimizes() {
 
 void TestFrmZelto::screenshots() {
     type("kel");
+    const bool dark = QApplication::palette().color(QPalette::Window).lightness() < 128;
+    const qreal scale = frm_->devicePixelRatioF();
     const QString dir = Fixture::ScreenshotDir();
-    QVERIFY(frm_->grab().save(dir + "/page0-dictionary.png"));
+    const QString suffix =
+        QString(dark ? "-dark" : "") + (scale != 1 ? QString("-%1x").arg(scale) : QString());
+    QVERIFY(frm_->grab().save(dir + "/page0-dictionary" + suffix + ".png"));
     click(frm_->BtnAbout);
-    QVERIFY(frm_->grab().save(dir + "/page1-about.png"));
+    QVERIFY(frm_->grab().save(dir + "/page1-about" + suffix + ".png"));
 }
 
 QTEST_MAIN(TestFrmZelto)

@@ -39,6 +39,7 @@ private slots:
     void insideTheOwnSearchBoxSearchesAgain();
     void quickSuccessiveLookupsReadTheProgramInFront();
     void aHeldKeyLooksUpOnceOnItsRelease();
+    void fromTheAboutPageTheResultShows();
     void fromTheTrayTheWindowComesBack();
     void aSecondCopyCannotRegister();
     void captureFailuresReachTheErrorReport_data();
@@ -172,6 +173,23 @@ void TestLookupEndToEnd::aHeldKeyLooksUpOnceOnItsRelease() {
     QCOMPARE(zelto_.waitForState(expected), expected);
     expectInFront(window);
     zelto_.expectNoDialogFor(300);
+}
+
+void TestLookupEndToEnd::fromTheAboutPageTheResultShows() {
+    const QString window = startZelto();
+    QVERIFY(!window.isEmpty());
+    zelto_.clickAt(window, points_.about);
+    QTRY_COMPARE(zelto_.state()["focus"], "push button");  // "Tamam"
+
+    TForeignTarget target("entry", "kedi");
+    QVERIFY(target.ready());
+    E2E::pressLookupKey();
+    const QJsonObject expected = lookedUp("kedi", "kedi", "cat");
+    QCOMPARE(zelto_.waitForState(expected), expected);
+    expectInFront(window);
+    // The keys go to the box that shows: typing searches on.
+    run("xdotool", {"type", "--delay", "50", "zam"});
+    QCOMPARE(zelto_.waitForState({{"headword", "zaman"}})["box"], "zam");
 }
 
 void TestLookupEndToEnd::fromTheTrayTheWindowComesBack() {

@@ -4,6 +4,8 @@
 // and over the accessibility bus.
 #include <signal.h>
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,6 +22,7 @@ namespace {
 const QStringList kGoster{"Down", "Return"};
 const QStringList kGizle{"Down", "Down", "Return"};
 const QStringList kCikis{"Down", "Down", "Down", "Return"};
+const QStringList kAuthorLine{"Down", "Down", "Down", "Down", "Return"};
 
 bool trayRuns() { return !run("xdotool", {"search", "--class", "trayer"}).isEmpty(); }
 
@@ -38,8 +41,13 @@ private slots:
     void singleClickChangesNothing();
     void gosterBringsAShownWindowToFront();
     void cikisEndsTheProgram();
+    void theAuthorLineDoesNothing();
     void terminationSignalsEndCleanly_data();
     void terminationSignalsEndCleanly();
+    void aSignalEndsZeltoWhateverBoxIsUp_data();
+    void aSignalEndsZeltoWhateverBoxIsUp();
+    void aSignalDuringALongOpenEndsZelto_data();
+    void aSignalDuringALongOpenEndsZelto();
     void withoutATrayTheWindowMinimizesNormally();
 
 private:
@@ -54,6 +62,7 @@ private:
     // In front after a restore, which puts the focus into the search box.
     void expectShownInFront();
     void expectEndedCleanly();
+    static void expectEndedCleanly(QProcess& process);
 
     QTemporaryDir programDir_;
     TZeltoProcess zelto_;
@@ -128,10 +137,12 @@ void TestTrayEndToEnd::expectShownInFront() {
     QCOMPARE(zelto_.waitForState({{"focus", "search box"}})["focus"], "search box");
 }
 
-void TestTrayEndToEnd::expectEndedCleanly() {
-    QVERIFY(zelto_.process().waitForFinished(5000));
-    QCOMPARE(zelto_.process().exitStatus(), QProcess::NormalExit);
-    QCOMPARE(zelto_.process().exitCode(), 0);
+void TestTrayEndToEnd::expectEndedCleanly() { expectEndedCleanly(zelto_.process()); }
+
+void TestTrayEndToEnd::expectEndedCleanly(QProcess& process) {
+    QVERIFY(process.state() == QProcess::NotRunning || process.waitForFinished(10000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
     TOtherClient other;  // the key is free again
     QVERIFY(other.grabAllLockVariants());
 }
@@ -207,6 +218,17 @@ void TestTrayEndToEnd::cikisEndsTheProgram() {
     QVERIFY(run("xdotool", {"search", "--name", "^Zelto$"}).isEmpty());  // the icon too
 }
 
+void TestTrayEndToEnd::theAuthorLineDoesNothing() {
+    startZelto();
+    run("wmctrl", {"-i", "-c", window_});
+    expectInTray();
+    // Reached by the keyboard as any entry is (a greyed one would be passed over, and the
+    // keys would wrap round to "Göster...").
+    chooseFromMenu(kAuthorLine);
+    QTest::qWait(500);
+    expectInTray();
+}
+
 void TestTrayEndToEnd::terminationSignalsEndCleanly_data() {
     QTest::addColumn<int>("signal");
     QTest::newRow("SIGTERM") << int(SIGTERM);
@@ -220,6 +242,92 @@ void TestTrayEndToEnd::terminationSignalsEndCleanly() {
     expectInTray();
     ::kill(pid_t(zelto_.pid()), signal);
     expectEndedCleanly();
+}
+
+void TestTrayEndToEnd::aSignalEndsZeltoWhateverBoxIsUp_data() {
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<QString>("box");
+    for (const auto& [name, signal] : {std::pair("SIGTERM", SIGTERM), std::pair("SIGINT", SIGINT)})
+        for (const char* box : {"start-up", "error report", "key taken"})
+            QTest::addRow("%s, %s box", name, box) << signal << QString(box);
+}
+
+void TestTrayEndToEnd::aSignalEndsZeltoWhateverBoxIsUp() {
+    QFETCH(int, signal);
+    QFETCH(QString, box);
+    QTemporaryDir withoutDictionary;
+    TZeltoProcess::installProgram(withoutDictionary.path());
+    TZeltoProcess keyHolder;
+    if (box == "key taken") {
+        keyHolder.start(programDir_.path());
+        QVERIFY(!keyHolder.waitForWindow(false).isEmpty());
+        zelto_.start(programDir_.path());
+    } else {
+        zelto_.start(withoutDictionary.path());
+    }
+    QString shown = zelto_.waitForWindow(true);
+    QVERIFY(!shown.isEmpty());
+    if (box == "error report") {
+        run("xdotool", {"windowactivate", "--sync", shown});
+        run("xdotool", {"key", "Return"});
+        window_ = zelto_.waitForWindow(false);
+        QVERIFY(!window_.isEmpty());
+        QTRY_COMPARE(E2E::activeWindow(), window_);
+        run("xdotool", {"type", "k"});  // a search on the closed table: the error report
+        shown = zelto_.waitForWindow(true);
+        QVERIFY(!shown.isEmpty());
+    }
+    ::kill(pid_t(zelto_.pid()), signal);
+    // Ended from the box: the start-up's goes no further, the main window does not show.
+    QElapsedTimer waited;
+    waited.start();
+    while (zelto_.process().state() != QProcess::NotRunning && waited.elapsed() < 10000) {
+        for (const QString& window : zelto_.windows())
+            QVERIFY2(box != "start-up" || E2E::isDialog(window), "the window showed after it");
+        zelto_.process().waitForFinished(50);
+    }
+    keyHolder.kill();
+    expectEndedCleanly();
+}
+
+void TestTrayEndToEnd::aSignalDuringALongOpenEndsZelto_data() {
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+}
+
+void TestTrayEndToEnd::aSignalDuringALongOpenEndsZelto() {
+    QFETCH(int, signal);
+    // Every open of the dictionary file takes 2 s, as on a slow disk or network share.
+    QTemporaryDir traceDir;
+    const QString trace = traceDir.filePath("trace");
+    QProcess traced;
+    // LeakSanitizer cannot run under a tracer (the sanitizer build): no leak check here.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
+    traced.setProcessEnvironment(env);
+    traced.start("strace",
+                 {"-o", trace, "-P", programDir_.path() + "/Zelto.Mdb", "-e", "trace=openat", "-e",
+                  "inject=openat:delay_exit=2000000", programDir_.path() + "/zelto"});
+    QVERIFY(traced.waitForStarted());
+    const auto opening = [&trace] {
+        QFile log(trace);
+        return log.open(QIODevice::ReadOnly) && log.readAll().contains("Zelto.Mdb");
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(opening(), 20000);
+    const QString pid = run("pgrep", {"-P", QString::number(traced.processId())});
+    QVERIFY(!pid.isEmpty());
+    ::kill(pid_t(pid.toLongLong()), signal);
+    // The open goes on to its end; then Zelto ends without showing its window.
+    QElapsedTimer waited;
+    waited.start();
+    while (traced.state() != QProcess::NotRunning && waited.elapsed() < 20000) {
+        for (const QString& window : run("xdotool", {"search", "--onlyvisible", "--pid", pid})
+                                         .split('\n', Qt::SkipEmptyParts))
+            QVERIFY2(E2E::wmState(window).isEmpty(), "a window showed after the signal");
+        traced.waitForFinished(50);
+    }
+    expectEndedCleanly(traced);  // strace ends as the program it ran
 }
 
 void TestTrayEndToEnd::withoutATrayTheWindowMinimizesNormally() {

@@ -4,6 +4,7 @@
 // read back through "Kopyala" and the clipboard. Nothing inside Zelto helps the test.
 #include <QDir>
 #include <QFile>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,6 +25,8 @@ private slots:
 
     void findsDictionaryBesideItFromAnotherDirectory();
     void missingDictionaryThenErrorReportThenRefresh();
+    void clickIntoTheSearchBoxSelectsItsText();
+    void customizeFromTheToolbarMenu();
     void damagedDictionaryGivesTheMessage_data();
     void damagedDictionaryGivesTheMessage();
     void databasePasswordFromSettings_data();
@@ -67,6 +70,26 @@ void TestZeltoEndToEnd::findsDictionaryBesideItFromAnotherDirectory() {
     QCOMPARE(copiedEntry(window), "abdest\nnamaz öncesi yıkanma");
 
     QVERIFY(run("xdotool", {"getwindowgeometry", window}).contains("Geometry: 544x320"));
+    // Centred on the work area, frame included: left, right, top, bottom frame widths.
+    const auto numbers = [](const QString& text) {
+        QList<int> found;
+        for (const QString& part : text.section('=', 1).split(',')) found << part.trimmed().toInt();
+        return found;
+    };
+    QList<int> frame, area = numbers(run("xprop", {"-root", "_NET_WORKAREA"}));
+    QTRY_COMPARE((frame = numbers(xprop(window, "_NET_FRAME_EXTENTS"))).size(), 4);
+    QVERIFY(area.size() >= 4);
+    const auto client = [&window](const QString& field) {
+        return run("xwininfo", {"-id", window}).section(field + ":", 1).section('\n', 0, 0).toInt();
+    };
+    const auto centred = [&] {
+        const int x = client("Absolute upper-left X") - frame[0];
+        const int y = client("Absolute upper-left Y") - frame[2];
+        const int width = 544 + frame[0] + frame[1], height = 320 + frame[2] + frame[3];
+        return qAbs(2 * x + width - (2 * area[0] + area[2])) <= 2 &&
+               qAbs(2 * y + height - (2 * area[1] + area[3])) <= 2;
+    };
+    QTRY_VERIFY2(centred(), qPrintable(run("xwininfo", {"-id", window})));
     // No maximize button, and a title bar double-click does not maximize either.
     const QStringList motif = xprop(window, "_MOTIF_WM_HINTS").section('=', 1).split(',');
     QCOMPARE(motif.size(), 5);
@@ -133,6 +156,56 @@ void TestZeltoEndToEnd::missingDictionaryThenErrorReportThenRefresh() {
     QCOMPARE(zelto_.process().state(), QProcess::Running);
 }
 
+void TestZeltoEndToEnd::clickIntoTheSearchBoxSelectsItsText() {
+    QTemporaryDir programDir;
+    installProgram(programDir.path());
+    QFile::copy(fixtureDir_.filePath("Zelto.Mdb"), programDir.filePath("Zelto.Mdb"));
+    start(programDir.path());
+    const QString window = waitForWindow(false);
+    QVERIFY(!window.isEmpty());
+    QCOMPARE(zelto_.waitForState({{"focus", "search box"}})["focus"], "search box");
+    run("xdotool", {"type", "--delay", "50", "kel"});
+    run("xdotool", {"key", "Return"});
+    // Enter keeps the text and closes the editor; the focus goes to the page control.
+    const QJsonObject kept{{"headword", "kel"}, {"box", "kel"}, {"focus", "layered pane"}};
+    QJsonObject now = zelto_.waitForState(kept);
+    for (const QString& field : kept.keys()) QCOMPARE(now[field], kept[field]);
+
+    clickAt(window, points_.searchBox);
+    const QJsonObject opened{{"focus", "search box"}, {"box", "kel"}, {"selected", "kel"}};
+    now = zelto_.waitForState(opened);
+    for (const QString& field : opened.keys()) QCOMPARE(now[field], opened[field]);
+    run("xdotool", {"type", "--delay", "50", "ka"});
+    const QJsonObject replaced{{"box", "ka"}, {"headword", "kalem"}};
+    now = zelto_.waitForState(replaced);
+    for (const QString& field : replaced.keys()) QCOMPARE(now[field], replaced[field]);
+}
+
+void TestZeltoEndToEnd::customizeFromTheToolbarMenu() {
+    QTemporaryDir programDir;
+    installProgram(programDir.path());
+    QFile::copy(fixtureDir_.filePath("Zelto.Mdb"), programDir.filePath("Zelto.Mdb"));
+    start(programDir.path());
+    const QString window = waitForWindow(false);
+    QVERIFY(!window.isEmpty());
+    QTRY_COMPARE(E2E::activeWindow(), window);
+    const auto customize = [this] {
+        return run("xdotool", {"search", "--all", "--onlyvisible", "--pid",
+                               QString::number(zelto_.pid()), "--name", "Customize"});
+    };
+    for (int attempt = 0; attempt < 3 && customize().isEmpty(); ++attempt) {
+        clickAt(window, points_.refresh, 3);
+        QTest::qWait(300);
+        run("xdotool", {"key", "Down", "Return"});
+        for (int i = 0; i < 40 && customize().isEmpty(); ++i) QTest::qWait(50);
+    }
+    const QString dialog = customize();
+    QVERIFY(!dialog.isEmpty());
+    // The window manager shows the title as it is, without the program's name added.
+    QCOMPARE(run("xdotool", {"getwindowname", dialog}), "Customize");
+    QVERIFY(xprop(dialog, "_NET_WM_NAME").endsWith("= \"Customize\""));
+}
+
 void TestZeltoEndToEnd::damagedDictionaryGivesTheMessage_data() {
     QTest::addColumn<QByteArray>("content");
     QFile good(fixtureDir_.filePath("Zelto.Mdb"));
@@ -144,6 +217,13 @@ void TestZeltoEndToEnd::damagedDictionaryGivesTheMessage_data() {
     QByteArray scrambled = file;
     for (qsizetype i = 4096; i < scrambled.size(); i += 7) scrambled[i] = char(i * 31);
     QTest::newRow("pages scrambled") << scrambled;
+    // Rows whose structure disagrees with the table definition, which once showed blank or
+    // garbled entries.
+    for (const char* name : {"last-row-offset-zero", "table-variable-count-0"}) {
+        QFile damaged(QStringLiteral(ZELTO_SOURCE_DIR "/tests/data/damaged/%1.mdb").arg(name));
+        QVERIFY(damaged.open(QIODevice::ReadOnly));
+        QTest::newRow(name) << damaged.readAll();
+    }
 }
 
 void TestZeltoEndToEnd::damagedDictionaryGivesTheMessage() {

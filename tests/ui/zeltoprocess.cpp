@@ -37,7 +37,10 @@ TClickPoints clickPoints(const QString& dictionaryDir) {
         return item->mapTo(&window, item->rect().center());
     };
     const QRect row = window.cxGrid1->visualRect(window.cxGrid1->model()->index(0, 0));
-    return {centre(window.BtnFirst), centre(window.BtnLast), centre(window.BtnRefresh),
+    return {centre(window.BtnFirst),
+            centre(window.BtnLast),
+            centre(window.BtnRefresh),
+            centre(window.BtnAbout),
             window.cxGrid1->viewport()->mapTo(&window, row.center()),
             window.EdtSearch->mapTo(&window, window.EdtSearch->rect().center())};
 }

@@ -19,7 +19,7 @@ bool isDialog(const QString& window);
 // Where a user clicks, in the window's client coordinates: taken from the same window built
 // in this process, which lays out exactly as the started program does.
 struct TClickPoints {
-    QPoint first, last, refresh, firstRow, searchBox;
+    QPoint first, last, refresh, about, firstRow, searchBox;
 };
 TClickPoints clickPoints(const QString& dictionaryDir);
 
