@@ -19,6 +19,10 @@ namespace {
 // server's clock; a person's next press comes far later.
 constexpr uint32_t kRepeatSlackMs = 2;
 
+bool isRepeat(uint32_t pressTime, uint32_t releaseTime) {
+    return pressTime - releaseTime <= kRepeatSlackMs;
+}
+
 QNativeInterface::QX11Application* x11() {
     return qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
 }
@@ -122,6 +126,7 @@ void TX11Hotkey::unregisterHotkey(int id) {
     if (pressed_ == id) {
         pressed_.reset();
         releasedAt_.reset();
+        overtaken_ = false;
     }
 }
 
@@ -135,8 +140,7 @@ bool TX11Hotkey::nativeEventFilter(const QByteArray& eventType, void* message, q
 
     if (type == XCB_KEY_PRESS) {
         if (releasedAt_) {
-            if (key->time - *releasedAt_ <= kRepeatSlackMs &&
-                grabs_.at(*pressed_).keycode == key->detail) {
+            if (isRepeat(key->time, *releasedAt_) && grabs_.at(*pressed_).keycode == key->detail) {
                 releasedAt_.reset();  // still held, and grabbed again
                 emit grabbed(*pressed_);
                 return false;
@@ -149,9 +153,17 @@ bool TX11Hotkey::nativeEventFilter(const QByteArray& eventType, void* message, q
         for (const auto& [id, grab] : grabs_)
             if (grab.keycode == key->detail && grab.modifiers == held) {
                 pressed_ = id;
+                // A repeat the server made just before the key came up, seen here only after
+                // its keystroke has ended: its release is that keystroke's, already counted.
+                overtaken_ = endedAt_ && isRepeat(key->time, *endedAt_);
                 emit grabbed(id);
             }
     } else if (pressed_ && !releasedAt_ && grabs_.at(*pressed_).keycode == key->detail) {
+        if (overtaken_) {
+            pressed_.reset();
+            overtaken_ = false;
+            return false;
+        }
         // Held, the key repeats as a release and a press: the grab goes on while the server
         // has the key down again, and its press is on its way here.
         releasedAt_ = key->time;
@@ -170,6 +182,7 @@ bool TX11Hotkey::isDown(uint8_t keycode) const {
 void TX11Hotkey::endGrab() {
     const int id = *pressed_;
     pressed_.reset();
+    endedAt_ = releasedAt_;
     releasedAt_.reset();
     emit activated(id);
 }

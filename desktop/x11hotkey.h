@@ -37,4 +37,6 @@ private:
     // The time of a release while the server still had the key down: a repeat, or a new
     // press already made, whose event tells which.
     std::optional<uint32_t> releasedAt_;
+    std::optional<uint32_t> endedAt_;  // the release that ended the last keystroke
+    bool overtaken_ = false;           // the key is down for a repeat of that keystroke
 };
