@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/error.h"
+#include "desktop/lookuptext.h"
 
 namespace {
 
@@ -112,18 +113,67 @@ QString takeUtf8(gchar* text) {
     return result;
 }
 
-QString textOf(AtspiAccessible* control) {
-    // A password field hands out nothing, as Windows refuses WM_GETTEXT on one.
-    if (ask([&](GError** e) { return atspi_accessible_get_role(control, e); }) ==
-        ATSPI_ROLE_PASSWORD_TEXT)
-        return {};
-    if (TRef<AtspiText> text{atspi_accessible_get_text_iface(control)}) {
-        const int count =
-            ask([&](GError** e) { return atspi_text_get_character_count(text.get(), e); });
-        return takeUtf8(
-            ask([&](GError** e) { return atspi_text_get_text(text.get(), 0, count, e); }));
+bool isMultiLine(AtspiAccessible* control, AtspiRole role) {
+    TRef<AtspiStateSet> states(atspi_accessible_get_state_set(control));
+    if (!states) fail(ForeignTextMessage::NotAttached);
+    if (atspi_state_set_contains(states.get(), ATSPI_STATE_MULTI_LINE)) return true;
+    if (atspi_state_set_contains(states.get(), ATSPI_STATE_SINGLE_LINE)) return false;
+    // Terminals and documents may report neither state.
+    switch (role) {
+        case ATSPI_ROLE_TERMINAL:
+        case ATSPI_ROLE_PARAGRAPH:
+        case ATSPI_ROLE_DOCUMENT_FRAME:
+        case ATSPI_ROLE_DOCUMENT_TEXT:
+        case ATSPI_ROLE_DOCUMENT_WEB:
+        case ATSPI_ROLE_DOCUMENT_EMAIL:
+            return true;
+        default:
+            return false;
     }
-    return takeUtf8(ask([&](GError** e) { return atspi_accessible_get_name(control, e); }));
+}
+
+// The Text interface of a control, each read one bounded call.
+class TBusText : public TTextControl {
+public:
+    TBusText(AtspiAccessible* control, AtspiText* text, AtspiRole role)
+        : control_(control), text_(text), role_(role) {}
+
+    int characterCount() override {
+        return ask([&](GError** e) { return atspi_text_get_character_count(text_, e); });
+    }
+    int caretOffset() override {
+        return ask([&](GError** e) { return atspi_text_get_caret_offset(text_, e); });
+    }
+    int selectionCount() override {
+        return ask([&](GError** e) { return atspi_text_get_n_selections(text_, e); });
+    }
+    TRange selection(int index) override {
+        const std::unique_ptr<AtspiRange, decltype(&g_free)> range(
+            ask([&](GError** e) { return atspi_text_get_selection(text_, index, e); }), &g_free);
+        if (!range) return {};
+        return {range->start_offset, range->end_offset};
+    }
+    QString text(int start, int end) override {
+        return takeUtf8(ask([&](GError** e) { return atspi_text_get_text(text_, start, end, e); }));
+    }
+    bool multiLine() override { return isMultiLine(control_, role_); }
+
+private:
+    AtspiAccessible* control_;
+    AtspiText* text_;
+    AtspiRole role_;
+};
+
+QString textOf(AtspiAccessible* control) {
+    const AtspiRole role = ask([&](GError** e) { return atspi_accessible_get_role(control, e); });
+    // A password field hands out nothing, as Windows refuses WM_GETTEXT on one.
+    if (role == ATSPI_ROLE_PASSWORD_TEXT) return {};
+    if (TRef<AtspiText> text{atspi_accessible_get_text_iface(control)}) {
+        TBusText busText(control, text.get(), role);
+        return LookupText::lookedUp(busText);
+    }
+    return LookupText::withoutObjects(
+        takeUtf8(ask([&](GError** e) { return atspi_accessible_get_name(control, e); })));
 }
 
 // The bus daemon itself must answer, or every later call would wait out its own timeout.

@@ -5,6 +5,7 @@
 
 #include "desktop/atspicapture.h"
 #include "desktop/owntext.h"
+#include "desktop/primaryselection.h"
 
 namespace {
 
@@ -12,20 +13,28 @@ namespace {
 // process would wait on itself.
 class TFocusedText : public TForeignText {
 public:
+    TFocusedText() {
+        // Only X11 tells which client owns the selection and which the active window.
+        if (QGuiApplication::platformName() == QLatin1String("xcb"))
+            foreign_ = std::make_unique<TPrimaryFallback>(std::make_unique<TAtspiCapture>());
+        else
+            foreign_ = std::make_unique<TAtspiCapture>();
+    }
+
     QString focusedText() override {
         if (OwnWindowFocused()) return OwnFocusedText();
         // Qt takes the focus loss as final only a moment later; meanwhile the search box's
         // editor would still be open and keep its own text, as it never does once the focus
         // has left.
         if (QApplication::activeWindow()) QApplication::setActiveWindow(nullptr);
-        return capture_.focusedText();
+        return foreign_->focusedText();
     }
     void onFocusChange(TFocusChange handler) override {
-        capture_.onFocusChange(std::move(handler));
+        foreign_->onFocusChange(std::move(handler));
     }
 
 private:
-    TAtspiCapture capture_;
+    std::unique_ptr<TForeignText> foreign_;
 };
 
 }  // namespace

@@ -18,7 +18,9 @@ class TForeignText {
 public:
     virtual ~TForeignText() = default;
 
-    // The control's whole text, or a control without text its name (a button's caption).
+    // What the user means in the control: its selection, else a single-line control's whole
+    // text, else the word at the caret (LookupText); a control without text gives its name
+    // (a button's caption).
     // Throws EZeltoError with NotAttached when the applications cannot be asked,
     // NoForeignSource when no other application has an active window, NoFocusedControl
     // when that window has no focused control.

@@ -23,6 +23,7 @@ elif kind == "button":
 elif kind == "textview":
     control = Gtk.TextView()
     control.get_buffer().set_text(text)
+    control.get_buffer().place_cursor(control.get_buffer().get_start_iter())
     scroller = Gtk.ScrolledWindow()
     scroller.add(control)
 else:

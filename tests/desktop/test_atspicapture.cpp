@@ -119,19 +119,20 @@ TEST(AtspiCaptureOwnWindowTest, NeverAsksThisProcessAndFindsNoForeignSource) {
     EXPECT_EQ(outcome(capture).toStdString(), "failure: Uzak kaynak değil");
 }
 
-TEST(AtspiCaptureLargeTextTest, ReadsAMegabyteWhole) {
+// Five megabytes in one read would outlast the bounded call and pass for a dead bus; the
+// word at the caret needs only a few hundred characters.
+TEST(AtspiCaptureLargeTextTest, TakesTheWordAtTheCaretOfFiveMegabytes) {
     const QString word = "Kitap ";
-    const int repeat = (1 << 20) / word.size();
+    const int repeat = 5 * (1 << 20) / word.size();
     auto target = startTarget("textview", word, repeat);
     ASSERT_TRUE(target->ready());
     TAtspiCapture capture;
 
     QElapsedTimer took;
     took.start();
-    const QString text = settledOutcome(capture, word.repeated(repeat));
-    std::cout << "capture_1mb_ms: " << took.elapsed() << std::endl;  // a benchmark note
-    EXPECT_EQ(text.size(), word.size() * repeat);
-    EXPECT_TRUE(text == word.repeated(repeat));
+    // Cut, so that a failure does not print five megabytes.
+    EXPECT_EQ(settledOutcome(capture, "Kitap").left(80).toStdString(), "Kitap");
+    std::cout << "capture_5mb_ms: " << took.elapsed() << std::endl;  // a benchmark note
 }
 
 // The focus cache keeps a large window quick; the walk still finds the control.

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+// A foreign control's text as the lookup asks for it. Offsets count characters (code
+// points), as the accessibility bus does; a read may be slow, so the rule asks only for
+// the stretches it needs.
+class TTextControl {
+public:
+    struct TRange {
+        int start = 0;
+        int end = 0;
+    };
+
+    virtual ~TTextControl() = default;
+    virtual int characterCount() = 0;
+    // Negative when the control has no caret.
+    virtual int caretOffset() = 0;
+    virtual int selectionCount() = 0;
+    virtual TRange selection(int index) = 0;
+    // The characters from start up to end.
+    virtual QString text(int start, int end) = 0;
+    // A document, a paragraph or a terminal, rather than an entry or a field.
+    virtual bool multiLine() = 0;
+};
+
+namespace LookupText {
+
+// Far more than the search box holds, and more than any entry of a toolkit takes; a control
+// longer than this gives its beginning.
+constexpr int kMaxRead = 65536;
+// Characters read on each side of the caret: more than the search box holds.
+constexpr int kWordReach = 256;
+
+// What the user means to look up: the selection when there is one; else a single-line
+// control's whole text; else the word at the caret, or the word the caret stands just
+// after (a multi-line control without a caret gives its whole text). Object replacement
+// characters (U+FFFC) never come through.
+QString lookedUp(TTextControl& control);
+
+// Without the object replacement characters that stand for embedded objects.
+QString withoutObjects(QString text);
+
+// The word around caret (an index into text, in characters), or the word ending at it; empty
+// when the caret touches no word. A word is a run of letters, digits and combining marks.
+QString wordAt(const QString& text, int caret);
+
+}  // namespace LookupText

@@ -1,0 +1,341 @@
+"""Real Debian programs as lookup targets on the private display of scripts/with-display.
+
+One function a program: each starts it with a home of its own under ROOT, waits until its
+window is active with the control to be looked up focused, and gives a Program, whose
+close() ends it. Nothing here imitates a program; only keys (XTest) drive them."""
+import os
+import signal
+import subprocess
+import sys
+import time
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi, GLib  # noqa: E402
+
+# Generous: LibreOffice and Firefox start in tens of seconds on a loaded machine.
+START_TIMEOUT = 120
+
+
+def wait_for(predicate, timeout, what):
+    end = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise AssertionError("timed out waiting for " + what)
+        time.sleep(0.1)
+
+
+def _children(node):
+    try:
+        return [c for c in (node.get_child_at_index(i) for i in range(node.get_child_count())) if c]
+    except GLib.Error:
+        return []
+
+
+def _texts(node, depth=0):
+    """The texts of the shown objects below node, each with whether it has the focus; past
+    hidden subtrees (GTK 4 shows as VISIBLE only)."""
+    try:
+        states = node.get_state_set()
+        if depth and not (states.contains(Atspi.StateType.SHOWING) or
+                          states.contains(Atspi.StateType.VISIBLE)):
+            return
+        if "Text" in node.get_interfaces():
+            yield (Atspi.Text.get_text(node, 0, Atspi.Text.get_character_count(node)),
+                   states.contains(Atspi.StateType.FOCUSED))
+    except GLib.Error:
+        return
+    # Not into a spreadsheet's million cells.
+    if depth < 40 and node.get_child_count() <= 1000:
+        for child in _children(node):
+            yield from _texts(child, depth + 1)
+
+
+def xdotool(*args):
+    return subprocess.run(["xdotool", *args], capture_output=True, text=True,
+                          timeout=30).stdout.strip()
+
+
+class Program:
+    """A started program, in a process group of its own so that its helpers end with it."""
+
+    def __init__(self, name, command, home, env=None):
+        self.name = name
+        os.makedirs(home, exist_ok=True)
+        environment = dict(os.environ, HOME=home, **(env or {}))
+        for key in ("XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"):
+            environment.pop(key, None)
+        self.proc = subprocess.Popen(command, env=environment, cwd=home,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                     start_new_session=True)
+        self.window = None
+
+    def wait_window(self, title, by="--name"):
+        """The program's shown window whose title (or class) matches a regular expression,
+        brought to the front."""
+        self.window = wait_for(
+            lambda: xdotool("search", "--onlyvisible", by, title).split(), START_TIMEOUT,
+            "the window of " + self.name)[-1]
+        self.activate()
+        return self
+
+    def activate(self):
+        wait_for(lambda: self._activated(), 30, self.name + " in front")
+
+    def _activated(self):
+        xdotool("windowactivate", "--sync", self.window)
+        return xdotool("getactivewindow") == self.window
+
+    def accessible(self):
+        """The program on the accessibility bus: the application of one of its processes."""
+        for app in _children(Atspi.get_desktop(0)):
+            try:
+                if os.getpgid(app.get_process_id()) == self.proc.pid:
+                    app.clear_cache()
+                    return app
+            except (GLib.Error, ProcessLookupError):
+                pass
+        return None
+
+    def focused_text(self):
+        app = self.accessible()
+        return next((text for text, focused in _texts(app) if focused), None) if app else None
+
+    def shows(self, text):
+        app = self.accessible()
+        return app is not None and any(shown == text for shown, _ in _texts(app))
+
+    def type(self, text):
+        """Types text once the program takes keys, and waits until it shows it."""
+        wait_for(lambda: self.focused_text() is not None, START_TIMEOUT,
+                 self.name + " to focus a text")
+        self.type_blind(text)
+
+    def type_blind(self, text):
+        xdotool("type", "--delay", "80", text)
+        wait_for(lambda: self.shows(text), 30, "%s to show %r" % (self.name, text))
+
+    def key(self, *keys):
+        xdotool("key", "--delay", "80", *keys)
+
+    def close(self):
+        try:
+            os.killpg(self.proc.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        self.proc.wait(30)
+
+
+def _home(root, name):
+    return os.path.join(root, name + "-home")
+
+
+def gnome_text_editor(root, text, find="", save_as=""):
+    """GTK 4: a new document holding TEXT; with FIND, that typed into its find box; with
+    SAVE_AS, that typed as the name in its Save As dialog."""
+    editor = Program("gnome-text-editor",
+                     ["gnome-text-editor", "--standalone", "--ignore-session", "--new-window"],
+                     _home(root, "gnome-text-editor"),
+                     {"GDK_DEBUG": "no-portals", "GSETTINGS_BACKEND": "memory"})
+    editor.wait_window("Text Editor$")
+    editor.type(text)
+    if find:
+        editor.key("ctrl+f")
+        # The find box's inner text never reports the focus.
+        editor.type_blind(find)
+    if save_as:
+        editor.key("ctrl+shift+s")
+        wait_for(lambda: editor.focused_text() not in (None, text), START_TIMEOUT,
+                 "the Save As dialog")
+        editor.key("ctrl+a")
+        editor.type_blind(save_as)
+    return editor
+
+
+def libreoffice_writer(root, text):
+    """LibreOffice Writer on its GTK 3 back end: a new document, TEXT typed into its first
+    paragraph."""
+    home = _home(root, "libreoffice")
+    writer = Program("LibreOffice Writer",
+                     ["soffice", "--writer", "--norestore", "--nologo", "--nolockcheck",
+                      "-env:UserInstallation=file://" + os.path.join(home, "profile")],
+                     home, {"SAL_USE_VCLPLUGIN": "gtk3", "GDK_DEBUG": "no-portals"})
+    writer.wait_window("LibreOffice Writer$")
+    writer.type(text)
+    return writer
+
+
+def libreoffice_calc(root, text):
+    """LibreOffice Calc on its GTK 3 back end: a new sheet, TEXT typed into cell A1 and the
+    cell cursor back on A1 (its Name Box tells where the cursor is)."""
+    home = _home(root, "libreoffice")
+    calc = Program("LibreOffice Calc",
+                   ["soffice", "--calc", "--norestore", "--nologo", "--nolockcheck",
+                    "-env:UserInstallation=file://" + os.path.join(home, "profile")],
+                   home, {"SAL_USE_VCLPLUGIN": "gtk3", "GDK_DEBUG": "no-portals"})
+    calc.wait_window("LibreOffice Calc$")
+    wait_for(lambda: calc.shows("A1"), START_TIMEOUT, "Calc's cell cursor")
+    xdotool("type", "--delay", "80", text)
+    calc.key("Return")
+    wait_for(lambda: calc.shows("A2"), 30, "the cell cursor on A2")
+    calc.key("Up")
+    wait_for(lambda: calc.shows("A1"), 30, "the cell cursor back on A1")
+    return calc
+
+
+FIREFOX_PREFS = """\
+user_pref("browser.shell.checkDefaultBrowser", false);
+user_pref("browser.startup.homepage_override.mstone", "ignore");
+user_pref("browser.aboutwelcome.enabled", false);
+user_pref("datareporting.policy.dataSubmissionEnabled", false);
+user_pref("toolkit.telemetry.reportingpolicy.firstRun", false);
+user_pref("app.update.auto", false);
+user_pref("app.normandy.enabled", false);
+user_pref("browser.safebrowsing.update.enabled", false);
+user_pref("network.captive-portal-service.enabled", false);
+user_pref("network.connectivity-service.enabled", false);
+user_pref("extensions.getAddons.cache.enabled", false);
+user_pref("browser.newtabpage.enabled", false);
+"""
+
+
+def firefox_esr(root, control, text):
+    """Firefox ESR in a fresh profile on a local page whose one CONTROL ("input", "password"
+    or "textarea") holds TEXT and has the focus; no network is asked."""
+    home = _home(root, "firefox")
+    profile = os.path.join(home, "profile")
+    os.makedirs(profile, exist_ok=True)
+    with open(os.path.join(profile, "user.js"), "w") as prefs:
+        prefs.write(FIREFOX_PREFS)
+    page = os.path.join(home, "page.html")
+    element = {"input": '<input id="c" value="%s" autofocus>',
+               "password": '<input id="c" type="password" value="%s" autofocus>',
+               "textarea": '<textarea id="c" autofocus>%s</textarea>'}[control] % text
+    with open(page, "w") as out:
+        out.write('<!DOCTYPE html><html><head><meta charset="utf-8"><title>Sayfa</title>'
+                  '</head><body>%s</body></html>' % element)
+    firefox = Program("Firefox ESR",
+                      ["firefox-esr", "--no-remote", "--new-instance", "--profile", profile,
+                       "file://" + page], home, {"MOZ_ENABLE_WAYLAND": "0"})
+    return firefox.wait_window("^Sayfa")
+
+
+def qt6_line_edit(root, bindir, text):
+    """Qt 6: tests/desktop/qt_target's line edit holding TEXT, accessibility not forced on:
+    readable only when the switch was on before it started."""
+    qt = Program("Qt 6 line edit", [os.path.join(bindir, "qt_target"), text],
+                 _home(root, "qt6"))
+    return qt.wait_window("^qt_target$", by="--class")
+
+
+def gtk4_password(root, secret):
+    """GTK 4: a password entry (tests/desktop/gtk4_password.py), SECRET typed into it."""
+    script = os.path.join(os.path.dirname(__file__), "gtk4_password.py")
+    gtk4 = Program("GTK 4 password entry", ["/usr/bin/python3", script], _home(root, "gtk4"),
+                   {"GDK_DEBUG": "no-portals"})
+    gtk4.wait_window("^Parola 4$")
+    xdotool("type", "--delay", "80", secret)
+    return gtk4
+
+
+def zenity_list(root, *rows):
+    """GTK 3: zenity's list of ROWS (a tree view, which manages its descendants), the cursor
+    on the last row."""
+    zenity = Program("zenity --list", ["zenity", "--list", "--title", "Liste", "--column",
+                                       "Kelime", *rows], _home(root, "zenity"))
+    zenity.wait_window("^Liste$")
+    zenity.key("End")
+    wait_for(lambda: zenity.focused_text() == rows[-1], 30, "the cursor on the last row")
+    return zenity
+
+
+def zenity_password(root, secret):
+    """GTK 3: zenity's password box, SECRET typed into it."""
+    zenity = Program("zenity --password", ["zenity", "--password", "--title", "Parola"],
+                     _home(root, "zenity"))
+    zenity.wait_window("^Parola$")
+    xdotool("type", "--delay", "80", secret)
+    return zenity
+
+
+def double_click(program, x, y):
+    """A double click of the first button at x, y in the program's window."""
+    xdotool("mousemove", "--window", program.window, str(x), str(y), "click", "--repeat", "2",
+            "--delay", "80", "1")
+
+
+def mousepad(root, content):
+    """GTK 3 (GtkSourceView): Mousepad with a file holding CONTENT, the caret at its start."""
+    home = _home(root, "mousepad")
+    os.makedirs(home, exist_ok=True)
+    path = os.path.join(home, "doc.txt")
+    with open(path, "w") as out:
+        out.write(content)
+    editor = Program("Mousepad", ["mousepad", "--disable-server", "--line=1", "--column=0", path],
+                     home, {"GSETTINGS_BACKEND": "memory"})
+    editor.wait_window("Mousepad$")
+    wait_for(lambda: editor.focused_text() is not None, START_TIMEOUT, "Mousepad to focus")
+    return editor
+
+
+def _shell_showing(shown):
+    """A shell that shows SHOWN on the first line, then the bare prompt "$ "."""
+    return ["sh", "-c", "printf '%s\\n' \"$1\"; PS1='$ ' exec bash --norc --noprofile -i", "sh",
+            shown]
+
+
+def xfce4_terminal(root, shown):
+    """VTE (GTK 3): xfce4-terminal without menu, tool or scroll bar, its shell showing SHOWN on
+    the first line and then the prompt; its default monospace font is about 10 by 20 pixels."""
+    terminal = Program("xfce4-terminal",
+                       ["xfce4-terminal", "--disable-server", "--hide-menubar", "--hide-toolbar",
+                        "--hide-scrollbar", "--title=zelto-target", "--dynamic-title-mode=none",
+                        "-x"] + _shell_showing(shown), _home(root, "xfce4-terminal"))
+    terminal.wait_window("^zelto-target$")
+    wait_for(lambda: (terminal.focused_text() or "").startswith(shown + "\n$ "), START_TIMEOUT,
+             "the prompt of xfce4-terminal")
+    return terminal
+
+
+def xterm(root, shown):
+    """xterm, which offers nothing on the accessibility bus, in the "fixed" font (6 by 13
+    pixels inside a border of 2), its shell showing SHOWN on the first line."""
+    terminal = Program("xterm", ["xterm", "-T", "zelto-target", "-fn", "fixed", "-e"] +
+                       _shell_showing(shown), _home(root, "xterm"))
+    return terminal.wait_window("^zelto-target$")
+
+
+def gtk3_text_view(root, text, repeat):
+    """GTK 3: a text view (tests/desktop/gtk_target.py) holding TEXT REPEAT times, the caret
+    at its start."""
+    view = Program("GTK 3 text view",
+                   ["/usr/bin/python3", os.path.join(os.path.dirname(__file__), "gtk_target.py"),
+                    "textview", text, str(repeat)], _home(root, "gtk3"))
+    return view.wait_window("^target$")
+
+
+def zenity_entry(root, text):
+    """GTK 3: zenity's entry box holding TEXT, all of it selected as GTK does on focus."""
+    zenity = Program("zenity --entry", ["zenity", "--entry", "--title", "Giriş", "--entry-text",
+                                        text], _home(root, "zenity-entry"))
+    return zenity.wait_window("^Giriş$")
+
+
+def main(argv):
+    """programs.py FUNCTION ROOT ARGS...: starts one program as FUNCTION does, prints
+    "ready", and ends it on SIGTERM or when its standard input closes."""
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
+    program = globals()[argv[1]](argv[2], *argv[3:])
+    try:
+        print("ready", flush=True)
+        sys.stdin.read()
+    finally:
+        program.close()
+
+
+if __name__ == "__main__":
+    main(sys.argv)

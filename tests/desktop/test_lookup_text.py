@@ -1,0 +1,192 @@
+#!/usr/bin/python3
+"""What the lookup key takes from real programs (tests/desktop/programs.py): the selection,
+the word at the caret or just before it, never a whole document or terminal screen; in a
+program that offers nothing on the accessibility bus, its own X selection, and never another
+program's. The real Zelto, real Alt+Shift+F9 and real keys and clicks through XTest, on the
+private display with openbox, the session bus and the accessibility bus.
+
+usage: test_lookup_text.py CASE ZELTO MKDICT TSV"""
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "reliability"))
+
+import gi  # noqa: E402
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi, GLib  # noqa: E402
+
+import programs  # noqa: E402
+from zeltodesk import Zelto, wait_for, xdotool  # noqa: E402
+
+# Only a hang comes near it.
+LOOKUP_TIMEOUT = 20
+TWO_LINES = "Birinci satır kitap\nikinci satır kalem\n"
+# The middle of the second character of the first line, in each terminal's font.
+XTERM_SECOND_CHARACTER = (2 + 6 + 3, 2 + 6)
+XFCE_SECOND_CHARACTER = (15, 10)
+
+
+def primary_selection():
+    return subprocess.run(["xclip", "-o", "-selection", "primary"], capture_output=True,
+                          timeout=10).stdout.decode()
+
+
+def focused_caret(program):
+    """The caret of the program's focused text, as the accessibility bus reports it."""
+    def below(node, depth=0):
+        try:
+            if node.get_state_set().contains(Atspi.StateType.FOCUSED) and \
+                    "Text" in node.get_interfaces():
+                return Atspi.Text.get_caret_offset(node)
+            found = (node.get_child_at_index(i) for i in range(node.get_child_count()))
+        except GLib.Error:
+            return None
+        for child in found:
+            if child is not None and depth < 40:
+                caret = below(child, depth + 1)
+                if caret is not None:
+                    return caret
+        return None
+    app = program.accessible()
+    return below(app) if app else None
+
+
+# Each waits until the program shows it has done what it was asked, so that the key never
+# overtakes it on a loaded machine.
+def keys_to_caret(caret, *names):
+    def pressed(program):
+        program.key(*names)
+        wait_for(lambda: focused_caret(program) == caret, 10, "the caret at %d" % caret)
+    return pressed
+
+
+def settled_at_caret(caret):
+    """Until the program, busy laying out what it opened, answers with its caret."""
+    return lambda program: wait_for(lambda: focused_caret(program) == caret, 60,
+                                    "the caret at %d" % caret)
+
+
+def keys_selecting(selected, *names):
+    def pressed(program):
+        program.key(*names)
+        wait_for(lambda: primary_selection() == selected, 10, "the selection " + selected)
+    return pressed
+
+
+def double_click(point, selected):
+    def clicked(program):
+        programs.double_click(program, *point)
+        wait_for(lambda: primary_selection() == selected, 10, "the selection " + selected)
+    return clicked
+
+
+def type_at_prompt(text):
+    def typed(terminal):
+        xdotool("type", "--delay", "80", text)
+        wait_for(lambda: "$ " + text in (terminal.focused_text() or ""), 10,
+                 "the terminal to show " + text)
+    return typed
+
+
+def select_then_hang(terminal):
+    """A word selected, then the program hangs and answers no request for it."""
+    double_click(XTERM_SECOND_CHARACTER, "kelime")(terminal)
+    os.kill(terminal.proc.pid, signal.SIGSTOP)
+
+
+def nothing(_):
+    pass
+
+
+def xterm_after_another_owner(root):
+    """xclip holds a headword in the X selection; then xterm comes to the front."""
+    path = os.path.join(root, "selection.txt")
+    with open(path, "w") as out:
+        out.write("kitap")
+    other = programs.Program("xclip", ["xclip", "-quiet", "-selection", "primary", path],
+                             os.path.join(root, "xclip-home"))
+    wait_for(lambda: primary_selection() == "kitap", 10, "xclip to own the selection")
+    return [other, programs.xterm(root, "kelime")]
+
+
+# CASE: (start the programs in a folder, the last in front; what the user does in that one;
+# the search box after the key, which finds the headword of that name, or the error box's
+# message).
+CASES = {
+    "mousepad_word_at_the_caret": (lambda root: [programs.mousepad(root, TWO_LINES)],
+                                   keys_to_caret(16, "ctrl+Home", *["Right"] * 16), "kitap"),
+    "mousepad_word_just_before_the_caret": (lambda root: [programs.mousepad(root, TWO_LINES)],
+                                            keys_to_caret(38, "ctrl+Home", "Down", "End"), "kalem"),
+    "mousepad_selection": (lambda root: [programs.mousepad(root, "kelebek kedi\n")],
+                           keys_selecting("kel", "ctrl+Home", "shift+Right", "shift+Right",
+                                          "shift+Right"), "kel"),
+    "zenity_entry_selection": (lambda root: [programs.zenity_entry(root, "kitap kalem")],
+                               keys_selecting("kalem", "End", "shift+ctrl+Left"), "kalem"),
+    # A read of the whole text outlasted the bounded call and passed for a dead bus.
+    "gtk3_text_view_five_megabytes": (
+        lambda root: [programs.gtk3_text_view(root, "kelime kitap ", 5 * (1 << 20) // 13)],
+        settled_at_caret(0), "kelime"),
+    "xfce4_terminal_word_before_the_caret": (lambda root: [programs.xfce4_terminal(root, "Merhaba")],
+                                             type_at_prompt("kedi"), "kedi"),
+    "xfce4_terminal_double_clicked_word": (lambda root: [programs.xfce4_terminal(root, "kelebek")],
+                                           double_click(XFCE_SECOND_CHARACTER, "kelebek"), "kelebek"),
+    "xterm_selected_word": (lambda root: [programs.xterm(root, "kelime")],
+                            double_click(XTERM_SECOND_CHARACTER, "kelime"), "kelime"),
+    "xterm_nothing_selected": (lambda root: [programs.xterm(root, "kelime")], nothing,
+                               "error: Uzak kaynak değil."),
+    "xterm_another_programs_selection": (xterm_after_another_owner, nothing,
+                                         "error: Uzak kaynak değil."),
+    # Asked without a bound, a hung owner would hold Zelto up for as long as it hangs.
+    "xterm_hung_selection_owner": (lambda root: [programs.xterm(root, "kelime")],
+                                   select_then_hang, "error: Uzak kaynak değil."),
+}
+
+
+def main():
+    case, program, mkdict, tsv = sys.argv[1:5]
+    make, act, expected = CASES[case]
+    with tempfile.TemporaryDirectory() as root:
+        zelto = Zelto(program, mkdict, tsv, root)
+        started = []
+        try:
+            zelto.start()
+            zelto.wait_header("abdest")
+            window = zelto.window()
+            started = make(root)
+            act(started[-1])
+            assert xdotool("getactivewindow") != window
+
+            xdotool("key", "alt+shift+F9")
+
+            if expected.startswith("error: "):
+                message = expected[len("error: "):]
+                texts = zelto.wait_dialog(LOOKUP_TIMEOUT)
+                assert message in texts, "expected %r, the box shows %r" % (message, texts)
+                zelto.close_dialog()
+                assert zelto.header() == "abdest" and zelto.search_text() == ""
+            else:
+                try:
+                    wait_for(lambda: zelto.search_text() == expected and
+                             zelto.header() == expected, LOOKUP_TIMEOUT, "the lookup")
+                except AssertionError:
+                    raise AssertionError("expected the box and the entry %r; the box %r, the "
+                                         "entry %r, boxes %r" % (expected, zelto.search_text(),
+                                                                 zelto.header(),
+                                                                 zelto.dialog_texts()))
+                wait_for(lambda: xdotool("getactivewindow") == window, LOOKUP_TIMEOUT,
+                         "Zelto in front")
+                assert not zelto.dialog_texts(), zelto.dialog_texts()
+            assert zelto.terminate() == 0
+        finally:
+            zelto.kill()
+            for started_program in started:
+                started_program.close()
+    print("ok", case)
+
+
+if __name__ == "__main__":
+    main()

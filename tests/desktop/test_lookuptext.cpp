@@ -1,0 +1,158 @@
+// Which text of a foreign control the lookup key takes, over a control held in memory that
+// records what it was asked to read.
+#include <gtest/gtest.h>
+
+#include <QList>
+#include <QString>
+#include <algorithm>
+#include <vector>
+
+#include "desktop/lookuptext.h"
+
+namespace {
+
+class TMemoryControl : public TTextControl {
+public:
+    TMemoryControl(const QString& text, int caret, std::vector<TRange> selections, bool multiLine)
+        : chars_(text.toUcs4()),
+          caret_(caret),
+          selections_(std::move(selections)),
+          multiLine_(multiLine) {}
+
+    int characterCount() override { return chars_.size(); }
+    int caretOffset() override { return caret_; }
+    int selectionCount() override { return selections_.size(); }
+    TRange selection(int index) override { return selections_.at(index); }
+    QString text(int start, int end) override {
+        largestRead = std::max(largestRead, end - start);
+        start = std::clamp<int>(start, 0, chars_.size());
+        end = std::clamp<int>(end, start, chars_.size());
+        return QString::fromUcs4(reinterpret_cast<const char32_t*>(chars_.constData() + start),
+                                 end - start);
+    }
+    bool multiLine() override { return multiLine_; }
+
+    int largestRead = 0;
+
+private:
+    QList<uint> chars_;
+    int caret_;
+    std::vector<TRange> selections_;
+    bool multiLine_;
+};
+
+struct TLookupCase {
+    const char* name;
+    QString text;
+    int caret;
+    std::vector<TTextControl::TRange> selections;
+    bool multiLine;
+    QString expected;
+};
+
+class LookupTextTest : public testing::TestWithParam<TLookupCase> {};
+
+TEST_P(LookupTextTest, TakesWhatTheUserMeans) {
+    const TLookupCase& c = GetParam();
+    TMemoryControl control(c.text, c.caret, c.selections, c.multiLine);
+    EXPECT_EQ(LookupText::lookedUp(control).toStdString(), c.expected.toStdString());
+}
+
+const QString kDocument = QStringLiteral("Birinci satır kitap\nikinci  satır çiçek\n");
+const QString kPrompt = QStringLiteral("user@host:~$ kalem\n\n\n\n");
+const QString kObjects = QStringLiteral("\uFFFCKitap\uFFFC defter\uFFFC");
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, LookupTextTest,
+    testing::Values(
+        // Single-line: the whole text, whatever the caret.
+        TLookupCase{"EntryWholeText", "Kitap defter", 3, {}, false, "Kitap defter"},
+        TLookupCase{"EntryEmpty", "", 0, {}, false, ""},
+        TLookupCase{"EntryWithoutCaret", "İSTANBUL", -1, {}, false, "İSTANBUL"},
+        TLookupCase{"EntrySelectionWins", "Kitap defter", 0, {{6, 12}}, false, "defter"},
+        TLookupCase{"EntryAllSelected", " Kitap ", 7, {{0, 7}}, false, " Kitap "},
+        TLookupCase{"EntryObjectsDropped", kObjects, 0, {}, false, "Kitap defter"},
+        // Multi-line: the word at the caret.
+        TLookupCase{"CaretAtWordStart", kDocument, 14, {}, true, "kitap"},
+        TLookupCase{"CaretInsideWord", kDocument, 16, {}, true, "kitap"},
+        TLookupCase{"CaretAfterWordAtLineEnd", kDocument, 19, {}, true, "kitap"},
+        TLookupCase{"CaretAtTextStart", kDocument, 0, {}, true, "Birinci"},
+        TLookupCase{"CaretAtTextEnd", "kitap", 5, {}, true, "kitap"},
+        TLookupCase{"CaretAfterTurkishWord", kDocument, 39, {}, true, "çiçek"},
+        TLookupCase{"CaretBetweenTwoSpaces", kDocument, 27, {}, true, ""},
+        TLookupCase{"CaretOnEmptyLine", "kitap\n\n", 6, {}, true, ""},
+        TLookupCase{"CaretAfterSpaceTakesNoWord", "kitap ", 6, {}, true, ""},
+        TLookupCase{"CaretAtPunctuationTakesTheWordBefore", "kitap, defter", 5, {}, true, "kitap"},
+        TLookupCase{"PromptWordBeforeCaret", kPrompt, 18, {}, true, "kalem"},
+        TLookupCase{"CombiningMarkStaysInWord",
+                    QStringLiteral("Ki\u0307tap yaz"),
+                    1,
+                    {},
+                    true,
+                    QStringLiteral("Ki\u0307tap")},
+        TLookupCase{"BeyondTheBasicPlane",
+                    QStringLiteral("a \U0001D400\U0001D401 b"),
+                    3,
+                    {},
+                    true,
+                    QStringLiteral("\U0001D400\U0001D401")},
+        TLookupCase{"ObjectsSplitWords", kObjects, 2, {}, true, "Kitap"},
+        TLookupCase{"OnlyAnObjectAtTheCaret", kObjects, 0, {}, true, ""},
+        // Multi-line without a caret: nothing tells which word, so the whole text.
+        TLookupCase{"NoCaret", kDocument, -1, {}, true, kDocument},
+        TLookupCase{"CaretPastTheEnd", kDocument, 1000, {}, true, kDocument},
+        TLookupCase{"NoCaretObjectsDropped", kObjects, -1, {}, true, "Kitap defter"},
+        // Multi-line: a selection is taken as it is.
+        TLookupCase{"DocumentSelection", kDocument, 19, {{14, 19}}, true, "kitap"},
+        TLookupCase{"SelectionAcrossLines", kDocument, 0, {{14, 27}}, true, "kitap\nikinci "},
+        TLookupCase{"ReversedSelectionIgnored", kDocument, 16, {{19, 14}}, true, "kitap"},
+        TLookupCase{"EmptySelectionIgnored", kDocument, 2, {{5, 5}}, true, "Birinci"},
+        TLookupCase{"SelectionOfObjectsOnlyIgnored", kObjects, 2, {{0, 1}}, true, "Kitap"},
+        TLookupCase{
+            "LaterSelectionWhenTheFirstIsEmpty", kDocument, 0, {{3, 3}, {28, 33}}, true, "satır"},
+        TLookupCase{"SelectionObjectsDropped", kObjects, 0, {{0, 7}}, true, "Kitap"}),
+    [](const testing::TestParamInfo<TLookupCase>& info) { return info.param.name; });
+
+// Five megabytes over the bus in one read outlast any bounded call: only what the lookup
+// needs is read.
+TEST(LookupTextLongTest, ReadsOnlyWhatTheLookupNeeds) {
+    const QString word = "Kitap ";
+    const QString huge = word.repeated(5 * (1 << 20) / word.size());
+    struct TLong {
+        const char* name;
+        int caret;
+        std::vector<TTextControl::TRange> selections;
+        bool multiLine;
+        QString expected;
+        int largestRead;
+    };
+    const int middle = huge.size() / 2 - huge.size() / 2 % word.size();
+    for (const TLong& c : {
+             TLong{"word at the caret", middle + 2, {}, true, "Kitap", 2 * LookupText::kWordReach},
+             TLong{"word at the end",
+                   static_cast<int>(huge.size()) - 1,
+                   {},
+                   true,
+                   "Kitap",
+                   LookupText::kWordReach + 1},
+             TLong{"whole selection",
+                   0,
+                   {{0, static_cast<int>(huge.size())}},
+                   true,
+                   huge.left(LookupText::kMaxRead),
+                   LookupText::kMaxRead},
+             TLong{"single line",
+                   0,
+                   {},
+                   false,
+                   huge.left(LookupText::kMaxRead),
+                   LookupText::kMaxRead},
+             TLong{"no caret", -1, {}, true, huge.left(LookupText::kMaxRead), LookupText::kMaxRead},
+         }) {
+        TMemoryControl control(huge, c.caret, c.selections, c.multiLine);
+        EXPECT_EQ(LookupText::lookedUp(control), c.expected) << c.name;
+        EXPECT_EQ(control.largestRead, c.largestRead) << c.name;
+    }
+}
+
+}  // namespace
