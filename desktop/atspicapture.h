@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <deque>
+#include <optional>
+
 #include "desktop/foreigntext.h"
 
 typedef struct _AtspiAccessible AtspiAccessible;
@@ -7,14 +11,20 @@ typedef struct _AtspiEvent AtspiEvent;
 typedef struct _AtspiEventListener AtspiEventListener;
 typedef struct DBusConnection DBusConnection;
 
-// Capture through the AT-SPI 2 accessibility bus. Keeps the object that last took the
-// focus, from the bus's focus events, so large windows need no walk; walks the active
-// window when that object is gone. Every call into another application is bounded by a
-// short timeout, and none goes into this process, which cannot answer while it waits.
-// Needs a GLib main loop on the GUI thread (Qt's default event dispatcher is one).
+// Capture through the AT-SPI 2 accessibility bus. Keeps the last few objects that took the
+// focus, moved their caret or became a container's active descendant, from the bus's
+// events, so large windows need no walk; walks the active window when none of them has the
+// focus any more. Turns the desktop's accessibility switch on once it finds the bus. Every
+// call into another application is bounded by a short timeout, and none goes into this
+// process, which cannot answer while it waits. Needs a GLib main loop on the GUI thread
+// (Qt's default event dispatcher is one).
 class TAtspiCapture : public TForeignText {
 public:
-    TAtspiCapture();
+    // heardLimit: how many of the objects named by events are kept. Enough for the burst of
+    // focus events a window sends when it is activated again after the key's grab
+    // (LibreOffice: the paragraph, then its root pane); older ones have long lost the focus.
+    // With none, every capture walks the active window.
+    explicit TAtspiCapture(std::size_t heardLimit = 8);
     ~TAtspiCapture() override;
     TAtspiCapture(const TAtspiCapture&) = delete;
     TAtspiCapture& operator=(const TAtspiCapture&) = delete;
@@ -24,12 +34,16 @@ public:
 
 private:
     bool attach();
-    static void onFocusEvent(AtspiEvent* event, void* self);
+    static void onEvent(AtspiEvent* event, void* self);
+    void remember(AtspiAccessible* object);
+    // With a foreground process, see stillFocused.
+    AtspiAccessible* heardFocus(std::optional<unsigned> foreground) const;
     static void reportFocusChange(AtspiEvent* event, void* self);
 
+    const std::size_t heardLimit_;
     DBusConnection* bus_ = nullptr;
     AtspiEventListener* listener_ = nullptr;
-    AtspiAccessible* lastFocused_ = nullptr;
+    std::deque<AtspiAccessible*> heard_;  // newest first, each held by a reference
     AtspiEventListener* changeListener_ = nullptr;
     TFocusChange focusChange_;
 };

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <csignal>
@@ -31,11 +32,14 @@ public:
         process_.start(program, arguments);
         QElapsedTimer waited;
         waited.start();
-        while (!process_.canReadLine() && waited.elapsed() < 20000) process_.waitForReadyRead(100);
+        // Generous: LibreOffice and Firefox start in tens of seconds on a loaded machine.
+        while (!process_.canReadLine() && waited.elapsed() < 180000) process_.waitForReadyRead(100);
         ready_ = process_.readLine().trimmed() == "ready";
     }
+    // A term first, so that a target that started a program of its own ends it too.
     ~TTarget() {
-        process_.kill();
+        process_.terminate();
+        if (!process_.waitForFinished(30000)) process_.kill();
         process_.waitForFinished();
     }
     bool ready() const { return ready_; }
@@ -77,8 +81,8 @@ struct TCaptureCase {
 
 class AtspiCaptureTest : public testing::TestWithParam<TCaptureCase> {};
 
-// Each case is read twice: by a capture that saw the focus arrive (its focus cache) and by
-// one created afterwards (the walk of the active window).
+// Each case is read twice: by a capture that saw the focus arrive (its focus events) and by
+// one that keeps no events (the walk of the active window).
 TEST_P(AtspiCaptureTest, ReadsTheFocusedControlOfTheForegroundApplication) {
     const TCaptureCase& c = GetParam();
     TAtspiCapture early;
@@ -88,7 +92,7 @@ TEST_P(AtspiCaptureTest, ReadsTheFocusedControlOfTheForegroundApplication) {
         ASSERT_TRUE(target->ready());
         QTest::qWait(100);  // the target's focus events reach the early capture
     }
-    TAtspiCapture late;
+    TAtspiCapture late(0);
 
     EXPECT_EQ(settledOutcome(early, c.expected).toStdString(), c.expected.toStdString());
     EXPECT_EQ(settledOutcome(late, c.expected).toStdString(), c.expected.toStdString());
@@ -106,6 +110,51 @@ INSTANTIATE_TEST_SUITE_P(
                                  "failure: Ekran metni yakalanamadı"},
                     TCaptureCase{"NoForeignWindow", "", "", "failure: Uzak kaynak değil"}),
     [](const testing::TestParamInfo<TCaptureCase>& info) { return info.param.name; });
+
+struct TProgramCase {
+    const char* name;
+    QStringList start;  // a function of programs.py and its arguments after the folder
+    QString expected;
+    bool walkFindsIt;  // else only the events name it (a sheet's cells are far too many)
+};
+
+class AtspiCaptureProgramTest : public testing::TestWithParam<TProgramCase> {};
+
+// Real programs (programs.py), read by a capture that heard their events and by one that
+// keeps none, which has only the walk of the active window and the bus's own search.
+TEST_P(AtspiCaptureProgramTest, ReadsTheFocusedControlOfARealProgram) {
+    const TProgramCase& c = GetParam();
+    QTemporaryDir root;
+    TAtspiCapture early;
+    TTarget target(
+        "/usr/bin/python3",
+        QStringList{ZELTO_TEST_DIR "/programs.py", c.start.first(), root.path()} + c.start.mid(1));
+    ASSERT_TRUE(target.ready());
+    TAtspiCapture walker(0);
+
+    EXPECT_EQ(settledOutcome(early, c.expected).toStdString(), c.expected.toStdString());
+    QElapsedTimer took;
+    took.start();
+    EXPECT_EQ(outcome(early).toStdString(), c.expected.toStdString());
+    std::cout << "capture_" << c.name << "_heard_ms: " << took.elapsed() << std::endl;
+    if (!c.walkFindsIt) return;
+    took.restart();
+    EXPECT_EQ(outcome(walker).toStdString(), c.expected.toStdString());
+    std::cout << "capture_" << c.name << "_walked_ms: " << took.elapsed() << std::endl;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, AtspiCaptureProgramTest,
+    testing::Values(
+        TProgramCase{"GnomeTextEditorDocument", {"gnome_text_editor", "Kitap"}, "Kitap", true},
+        TProgramCase{
+            "GnomeTextEditorFindBox", {"gnome_text_editor", "Kalem", "Kelebek"}, "Kelebek", false},
+        TProgramCase{"LibreOfficeParagraph", {"libreoffice_writer", "Kelebek"}, "Kelebek", true},
+        TProgramCase{"LibreOfficeCalcCell", {"libreoffice_calc", "Kitap"}, "Kitap", false},
+        TProgramCase{"FirefoxInput", {"firefox_esr", "input", "Kitap"}, "Kitap", true},
+        TProgramCase{
+            "ZenityListRow", {"zenity_list", "Kitap", "Kalem", "Kelebek"}, "Kelebek", true}),
+    [](const testing::TestParamInfo<TProgramCase>& info) { return info.param.name; });
 
 TEST(AtspiCaptureOwnWindowTest, NeverAsksThisProcessAndFindsNoForeignSource) {
     TAtspiCapture capture;
@@ -141,7 +190,7 @@ TEST(AtspiCaptureLargeWindowTest, ReadsTheFocusedEditAmongFiveHundred) {
     auto target = startTarget("qt", "Kitap", 500);
     ASSERT_TRUE(target->ready());
     QTest::qWait(100);
-    TAtspiCapture late;
+    TAtspiCapture late(0);
 
     for (auto [name, capture] : {std::pair{"cached", &early}, std::pair{"walked", &late}}) {
         QElapsedTimer took;

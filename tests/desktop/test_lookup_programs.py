@@ -1,0 +1,142 @@
+#!/usr/bin/python3
+"""The lookup key in real programs (tests/desktop/programs.py): the real Zelto, real
+Alt+Shift+F9 through XTest, on the private display with openbox, the session bus and the
+accessibility bus. Zelto's search box, header and place on the screen are read back from
+outside. The accessibility switch is off until Zelto starts; it stays on after Zelto ends.
+
+usage: test_lookup_programs.py CASE ZELTO MKDICT TSV"""
+import os
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "reliability"))
+
+import programs  # noqa: E402
+from zeltodesk import Zelto, wait_for, xdotool  # noqa: E402
+
+# Only a hang comes near these.
+LOOKUP_TIMEOUT = 20
+
+# CASE: (start the program, given a folder and the build's folder of programs; whether it
+# starts before Zelto, while the switch is still off; the search box after the key, or None
+# where the lookup must fail with a message). Each case starts on "kedi", typed into Zelto's
+# box: a lookup that reads nothing empties the box and keeps the entry. The password cases
+# type a headword, which must never arrive.
+CASES = {
+    "gnome_text_editor_document": (lambda root, _: programs.gnome_text_editor(root, "Kitap"),
+                                   False, "kitap"),
+    "gnome_text_editor_find_box": (
+        lambda root, _: programs.gnome_text_editor(root, "Kalem", find="Kelebek"), False,
+        "kelebek"),
+    "gnome_text_editor_save_as_name": (
+        lambda root, _: programs.gnome_text_editor(root, "Kitap", save_as="Kalem"), False,
+        "kalem"),
+    "libreoffice_writer_paragraph": (lambda root, _: programs.libreoffice_writer(root, "Kelebek"),
+                                     False, "kelebek"),
+    "libreoffice_calc_cell": (lambda root, _: programs.libreoffice_calc(root, "Kitap"), False,
+                              "kitap"),
+    "firefox_esr_input": (lambda root, _: programs.firefox_esr(root, "input", "Kitap"), True,
+                          "kitap"),
+    "firefox_esr_textarea": (lambda root, _: programs.firefox_esr(root, "textarea", "Kalem"), True,
+                             "kalem"),
+    "zenity_list_row": (lambda root, _: programs.zenity_list(root, "Kitap", "Kalem", "Kelebek"),
+                        False, "kelebek"),
+    "qt6_line_edit_started_after_the_switch": (
+        lambda root, bindir: programs.qt6_line_edit(root, bindir, "Kitap"), False, "kitap"),
+    "zenity_password_never_read": (lambda root, _: programs.zenity_password(root, "Kelime"), False,
+                                   ""),
+    "firefox_esr_password_never_read": (
+        lambda root, _: programs.firefox_esr(root, "password", "Kelime"), True, ""),
+    "gtk4_password_never_read": (lambda root, _: programs.gtk4_password(root, "Kelime"), False, ""),
+    # Firefox still says its input has the focus while xterm, which offers nothing on the
+    # bus, is in front.
+    "firefox_esr_behind_xterm_never_read": (
+        lambda root, _: Together(programs.firefox_esr(root, "input", "Kitap"),
+                                 programs.xterm(root, "Kalem")), False, None),
+}
+
+
+class Together:
+    """Programs started one after the other, the last in front."""
+
+    def __init__(self, *started):
+        self.started = started
+
+    def close(self):
+        for program in self.started:
+            program.close()
+
+
+def accessibility_switch():
+    out = subprocess.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus",
+                          "--object-path", "/org/a11y/bus", "--method",
+                          "org.freedesktop.DBus.Properties.Get", "org.a11y.Status",
+                          "IsEnabled"], capture_output=True, text=True, timeout=30).stdout
+    return "true" in out
+
+
+def start_zelto(zelto):
+    zelto.start()
+    xdotool("windowactivate", "--sync", zelto.window(), check=False)
+    wait_for(lambda: xdotool("getactivewindow") == zelto.window(), 20, "Zelto in front")
+    xdotool("type", "--delay", "60", "kedi")
+    xdotool("key", "Return")
+    zelto.wait_header("kedi")
+
+
+def main():
+    case, program, mkdict, tsv = sys.argv[1:5]
+    make, first, expected = CASES[case]
+    bindir = os.path.dirname(os.path.abspath(program))
+
+    with tempfile.TemporaryDirectory() as root:
+        zelto = Zelto(program, mkdict, tsv, root)
+        target = None
+        try:
+            # Brings the accessibility bus up, with the switch off, as a desktop starts it.
+            assert not accessibility_switch(), "the switch is on before Zelto starts"
+            if first:
+                target = make(root, bindir)
+            start_zelto(zelto)
+            wait_for(accessibility_switch, 10, "Zelto to turn the accessibility switch on")
+            if target:
+                target.activate()
+                # Readable from now on, once it has built what it shows on the bus.
+                wait_for(lambda: target.focused_text() is not None, programs.START_TIMEOUT,
+                         target.name + " on the accessibility bus")
+            else:
+                target = make(root, bindir)
+            window = zelto.window()
+            assert xdotool("getactivewindow") != window
+
+            xdotool("key", "alt+shift+F9")
+
+            if expected is None:
+                zelto.wait_dialog(LOOKUP_TIMEOUT)
+                assert zelto.search_text() == "kedi", zelto.search_text()
+                zelto.close_dialog()
+            else:
+                headword = expected or "kedi"
+                try:
+                    wait_for(lambda: zelto.search_text() == expected and
+                             zelto.header() == headword, LOOKUP_TIMEOUT,
+                             "the box %r and the entry %r" % (expected, headword))
+                except AssertionError as failure:
+                    raise AssertionError("%s; the box %r, the entry %r, boxes shown %r" % (
+                        failure, zelto.search_text(), zelto.header(),
+                        zelto.dialog_texts())) from None
+                wait_for(lambda: xdotool("getactivewindow") == window, LOOKUP_TIMEOUT,
+                         "Zelto in front")
+                assert not zelto.dialog_texts(), zelto.dialog_texts()
+            assert zelto.terminate() == 0
+            assert accessibility_switch(), "the switch went off when Zelto ended"
+        finally:
+            zelto.kill()
+            if target:
+                target.close()
+    print("ok", case)
+
+
+if __name__ == "__main__":
+    main()
