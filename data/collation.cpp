@@ -83,9 +83,6 @@ char* putOrdered(char32_t w, char* out) {
     return out;
 }
 
-// The most any UTF-16 unit adds to a key.
-constexpr std::size_t kMaxKeyBytesPerUnit = 4;
-
 // The key bytes of the code points most headwords are made of, worked out once.
 struct TKeyBytes {
     char bytes[kMaxKeyBytesPerUnit];
@@ -124,7 +121,10 @@ QString fold(QStringView text) {
 void appendKey(QStringView text, std::string& key) {
     const std::size_t at = key.size();
     key.resize(at + kMaxKeyBytesPerUnit * std::size_t(text.size()));
-    char* out = key.data() + at;
+    key.resize(std::size_t(writeKey(text, key.data() + at) - key.data()));
+}
+
+char* writeKey(QStringView text, char* out) {
     const auto& table = keyTable();
     forEachCodePoint(text, [&](char32_t c) {
         if (c < kKeyTableEnd) {
@@ -134,7 +134,7 @@ void appendKey(QStringView text, std::string& key) {
             out = putOrdered(weight(foldCodePoint(c)), out);
         }
     });
-    key.resize(std::size_t(out - key.data()));
+    return out;
 }
 
 std::string key(QStringView text) {

@@ -19,6 +19,11 @@ bool hasPrefix(QStringView value, QStringView prefix);
 // and one text's folded form begins with another's exactly when its key begins with the
 // other's key.
 void appendKey(QStringView text, std::string& key);
+// Writes the key at out, which has room for kMaxKeyBytesPerUnit bytes per unit of text;
+// returns its end.
+char* writeKey(QStringView text, char* out);
+// The most any UTF-16 unit adds to a key.
+constexpr std::size_t kMaxKeyBytesPerUnit = 4;
 std::string key(QStringView text);
 
 }  // namespace Collation

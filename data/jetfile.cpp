@@ -11,13 +11,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "base/error.h"
 #include "data/jetformat.h"
+#include "data/parallel.h"
 
 namespace {
 
@@ -33,6 +36,8 @@ constexpr unsigned char kInlineMap = 0;
 constexpr unsigned char kPageListMap = 1;
 constexpr size_t kMinimumMapSize = 5;
 constexpr size_t kReadAheadPages = 32;
+// Fewer pages than this in a part cost more in starting a thread than they save.
+constexpr size_t kPagesPerPart = 64;
 
 [[noreturn]] void damaged() { throw EZeltoError(QStringLiteral("The database file is damaged")); }
 
@@ -351,6 +356,60 @@ void checkUsageMap(const unsigned char* map, size_t size, qint64 pageCount) {
         if (le32(map + at) >= pageCount) damaged();
 }
 
+// Jet 4 text into UTF-16 units, with room for `length` of them; returns how many it wrote.
+// UTF-16LE, or after FF FE the engine's compression: single bytes standing for U+0000..U+00FF,
+// a 00 byte switching to and from two-byte units.
+int decodeJet4Text(const unsigned char* bytes, int length, char16_t* units) {
+    int n = 0;
+    int i = 0;
+    const bool switchable = length >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE;
+    bool compressed = switchable;
+    if (switchable) i = 2;
+    while (i < length) {
+        if (switchable && bytes[i] == 0) {
+            compressed = !compressed;
+            ++i;
+        } else if (compressed) {
+            units[n++] = bytes[i++];
+        } else if (i + 1 < length) {
+            units[n++] = char16_t(bytes[i] | bytes[i + 1] << 8);
+            i += 2;
+        } else {
+            break;
+        }
+    }
+    return n;
+}
+
+// A table definition with copies of its columns, so that each thread cracking rows keeps the
+// places of its own row there. Only the rows' cracking reads it, by column index.
+class TColumnPlaces {
+public:
+    explicit TColumnPlaces(const MdbTableDef* table)
+        : table_(*table), columns_(table->num_cols), pointers_(table->num_cols) {
+        for (unsigned i = 0; i < table->num_cols; ++i) {
+            columns_[i] = *static_cast<const MdbColumn*>(g_ptr_array_index(table->columns, i));
+            pointers_[i] = &columns_[i];
+        }
+        array_.pdata = pointers_.data();
+        array_.len = table->num_cols;
+        table_.columns = &array_;
+    }
+    TColumnPlaces(const TColumnPlaces&) = delete;
+    TColumnPlaces& operator=(const TColumnPlaces&) = delete;
+    MdbTableDef* table() { return &table_; }
+
+private:
+    MdbTableDef table_;
+    std::vector<MdbColumn> columns_;
+    std::vector<gpointer> pointers_;
+    GPtrArray array_{};
+};
+
+MdbColumn* columnAt(MdbTableDef* table, unsigned index) {
+    return static_cast<MdbColumn*>(g_ptr_array_index(table->columns, index));
+}
+
 }  // namespace
 
 struct TJetFile::TLibmdb {
@@ -427,21 +486,24 @@ void TJetFile::readCatalog() {
     mdb->catalog = g_ptr_array_new();
     mdb->num_catalog = 0;
     QString text;
-    forEachRow(table.get(), shape, [&](TRowLocation, const unsigned char* page) {
-        if (intValue(type, page, pageSize_) != MDB_TABLE) return;
-        const int start = name->cur_value_start;
-        const int length = name->cur_value_len;
-        if (start < 0 || length < 0 || start + length > pageSize_) damaged();
-        decodeText(page + start, length, text);
-        auto* entry = static_cast<MdbCatalogEntry*>(g_malloc0(sizeof(MdbCatalogEntry)));
-        g_ptr_array_add(mdb->catalog, entry);
-        ++mdb->num_catalog;
-        entry->mdb = mdb;
-        snprintf(entry->object_name, sizeof entry->object_name, "%s", text.toUtf8().constData());
-        entry->object_type = MDB_TABLE;
-        entry->table_pg = quint32(intValue(id, page, pageSize_)) & 0x00FFFFFF;
-        entry->flags = intValue(flags, page, pageSize_);
-    });
+    // One part: the rows' places stay in the catalog's own columns.
+    forEachRow(table.get(), shape, 1,
+               [&](int, TRowLocation, const unsigned char* page, MdbTableDef*) {
+                   if (intValue(type, page, pageSize_) != MDB_TABLE) return;
+                   const int start = name->cur_value_start;
+                   const int length = name->cur_value_len;
+                   if (start < 0 || length < 0 || start + length > pageSize_) damaged();
+                   decodeText(page + start, length, text);
+                   auto* entry = static_cast<MdbCatalogEntry*>(g_malloc0(sizeof(MdbCatalogEntry)));
+                   g_ptr_array_add(mdb->catalog, entry);
+                   ++mdb->num_catalog;
+                   entry->mdb = mdb;
+                   snprintf(entry->object_name, sizeof entry->object_name, "%s",
+                            text.toUtf8().constData());
+                   entry->object_type = MDB_TABLE;
+                   entry->table_pg = quint32(intValue(id, page, pageSize_)) & 0x00FFFFFF;
+                   entry->flags = intValue(flags, page, pageSize_);
+               });
 }
 
 // The pages a used-pages map marks, ascending: the order in which libmdb's row walk visits
@@ -484,18 +546,40 @@ std::vector<quint32> TJetFile::mappedPages(const unsigned char* map, size_t size
 // straight from libmdb's file, as libmdb's own page reads cost a stat, a seek and a read each;
 // an encrypted file's pages come through libmdb, which decrypts them. Jet 4 rows are cracked
 // here, Jet 3 rows by libmdb. The rows must stay within the row count the definition states.
-void TJetFile::forEachRow(S_MdbTableDef* table, const TRowShape& shape, const TRowVisitor& onRow) {
+// Jet 4 pages read from the file are cracked in parts over the cores, each part a run of the
+// pages; libmdb's page reads and row cracking share its one page buffer, so they go alone.
+void TJetFile::forEachRow(S_MdbTableDef* table, const TRowShape& shape, int parts,
+                          const TRowVisitor& onRow) {
     MdbHandle* mdb = libmdb_->mdb;
     if (table->num_rows > quint64(pageCount_) * kRowsPerPageLimit) damaged();
     const std::vector<quint32> pages = mappedPages(table->usage_map, table->map_sz);
+    const bool throughLibmdb = mdb->f->db_key != 0;
+    const bool jet4 = header_.version == TJetHeader::Jet4;
+    const int used = throughLibmdb || !jet4
+                         ? 1
+                         : std::clamp(int(pages.size() / kPagesPerPart), 1, std::max(parts, 1));
+    std::atomic<quint64> found = 0;
+    Parallel::run(used, [&](int part, const std::atomic<bool>& failed) {
+        const std::span<const quint32> slice(pages.data() + pages.size() * part / used,
+                                             pages.data() + pages.size() * (part + 1) / used);
+        std::optional<TColumnPlaces> places;
+        if (used > 1) places.emplace(table);
+        walkPages(used > 1 ? places->table() : table, shape, part, slice, found, failed, onRow);
+    });
+    if (found != table->num_rows) damaged();
+}
+
+void TJetFile::walkPages(MdbTableDef* table, const TRowShape& shape, int part,
+                         std::span<const quint32> pages, std::atomic<quint64>& found,
+                         const std::atomic<bool>& failed, const TRowVisitor& onRow) {
+    MdbHandle* mdb = libmdb_->mdb;
     const quint32 stated = table->num_rows;
     const quint32 owner = table->entry->table_pg;
     const bool throughLibmdb = mdb->f->db_key != 0;
     const bool jet4 = header_.version == TJetHeader::Jet4;
     const int fd = fileno(mdb->f->stream);
     std::vector<unsigned char> run(throughLibmdb ? 0 : size_t(kReadAheadPages) * pageSize_);
-    quint32 found = 0;
-    for (size_t at = 0; at < pages.size();) {
+    for (size_t at = 0; at < pages.size() && !failed;) {
         size_t length = 1;
         if (!throughLibmdb) {
             while (at + length < pages.size() && length < kReadAheadPages &&
@@ -516,16 +600,18 @@ void TJetFile::forEachRow(S_MdbTableDef* table, const TRowShape& shape, const TR
                 page = mdb->pg_buf;
             }
             const unsigned rows = le16(page + mdb->fmt->row_count_offset);
+            quint64 onPage = 0;
             for (unsigned row = 0; row < rows; ++row) {
                 // Deleted rows are passed over, as libmdb does.
                 if (!crackRow(jet4, table, shape, page, pageSize_, row)) continue;
-                if (++found > stated || row >= kRowsPerPageLimit) damaged();
-                onRow(pageNumber * kRowsPerPageLimit + row, page);
+                if (row >= kRowsPerPageLimit) damaged();
+                onRow(part, pageNumber * kRowsPerPageLimit + row, page, table);
+                ++onPage;
             }
+            if (onPage > 0 && found.fetch_add(onPage) + onPage > stated) damaged();
         }
         at += length;
     }
-    if (found != stated) damaged();
 }
 
 TJetFile::~TJetFile() = default;
@@ -612,7 +698,6 @@ void TJetFile::readPage(quint32 page) {
 }
 
 void TJetFile::decodeText(const unsigned char* bytes, int length, QString& out) const {
-    out.resize(0);
     if (header_.version == TJetHeader::Jet3) {
         // Jet 3 stores text in a code page; libmdb knows which.
         QByteArray utf8(length * 4 + 1, Qt::Uninitialized);
@@ -621,48 +706,42 @@ void TJetFile::decodeText(const unsigned char* bytes, int length, QString& out) 
         out = QString::fromUtf8(utf8.constData(), n);
         return;
     }
-    // UTF-16LE, or after FF FE the engine's compression: single bytes standing for
-    // U+0000..U+00FF, a 00 byte switching to and from two-byte units.
     out.resize(length);
-    char16_t* units = reinterpret_cast<char16_t*>(out.data());
-    int n = 0;
-    int i = 0;
-    const bool switchable = length >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE;
-    bool compressed = switchable;
-    if (switchable) i = 2;
-    while (i < length) {
-        if (switchable && bytes[i] == 0) {
-            compressed = !compressed;
-            ++i;
-        } else if (compressed) {
-            units[n++] = bytes[i++];
-        } else if (i + 1 < length) {
-            units[n++] = char16_t(bytes[i] | bytes[i + 1] << 8);
-            i += 2;
-        } else {
-            break;
-        }
+    out.resize(decodeJet4Text(bytes, length, reinterpret_cast<char16_t*>(out.data())));
+}
+
+QStringView TJetFile::textView(const unsigned char* bytes, int length, QString& buffer) const {
+    if (header_.version == TJetHeader::Jet3) {
+        decodeText(bytes, length, buffer);
+        return buffer;
     }
-    out.resize(n);
+    if (buffer.size() < length) buffer.resize(length);
+    return QStringView(buffer.constData(),
+                       decodeJet4Text(bytes, length, reinterpret_cast<char16_t*>(buffer.data())));
 }
 
 void TJetFile::scanText(int column, const std::function<void(TRowLocation, QStringView)>& onRow) {
+    scanText(column, 1,
+             [&](int, TRowLocation location, QStringView text) { onRow(location, text); });
+}
+
+void TJetFile::scanText(int column, int parts, const TPartTextVisitor& onRow) {
     MdbTableDef* table = libmdb_->table;
-    auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, column));
-    QString text;
-    std::vector<MdbColumn*> memos;
-    for (unsigned i = 0; i < table->num_cols; ++i) {
-        auto* c = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
-        if (c->col_type == MDB_MEMO) memos.push_back(c);
-    }
-    forEachRow(table, libmdb_->shape, [&](TRowLocation location, const unsigned char* page) {
-        const int start = col->cur_value_start;
-        const int length = col->cur_value_len;
-        if (start < 0 || length < 0 || start + length > pageSize_) damaged();
-        for (const MdbColumn* memo : memos) checkMemoField(memo, page, pageSize_, pageCount_);
-        decodeText(page + start, length, text);
-        onRow(location, text);
-    });
+    std::vector<unsigned> memos;
+    for (unsigned i = 0; i < table->num_cols; ++i)
+        if (columnAt(table, i)->col_type == MDB_MEMO) memos.push_back(i);
+    std::vector<Parallel::TOwnLines<QString>> texts(std::max(parts, 1));
+    forEachRow(
+        table, libmdb_->shape, parts,
+        [&](int part, TRowLocation location, const unsigned char* page, MdbTableDef* places) {
+            const MdbColumn* col = columnAt(places, unsigned(column));
+            const int start = col->cur_value_start;
+            const int length = col->cur_value_len;
+            if (start < 0 || length < 0 || start + length > pageSize_) damaged();
+            for (unsigned memo : memos)
+                checkMemoField(columnAt(places, memo), page, pageSize_, pageCount_);
+            onRow(part, location, textView(page + start, length, texts[part].value));
+        });
 }
 
 QByteArray TJetFile::memoBytes(const unsigned char* field, int length) {

@@ -3,8 +3,10 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "data/jetheader.h"
@@ -43,6 +45,11 @@ public:
     // Visits every row in storage order with its location and the text of one text column.
     // Throws when the rows found differ from the stated row count (a damaged file).
     void scanText(int column, const std::function<void(TRowLocation, QStringView)>& onRow);
+    // The same over the cores in at most `parts` parts, which run at once: each part is a run
+    // of the table's pages with its rows in storage order, every row of a part before those
+    // of the next. Some parts may have no rows.
+    using TPartTextVisitor = std::function<void(int part, TRowLocation, QStringView)>;
+    void scanText(int column, int parts, const TPartTextVisitor& onRow);
     // Every column of one row as text; memos whole.
     QStringList readRow(TRowLocation location);
 
@@ -52,14 +59,22 @@ private:
     struct TLibmdb;
     void readCatalog();
     std::vector<quint32> mappedPages(const unsigned char* map, size_t size);
-    // Called with each row's location and the page holding it, the row's places set in
-    // libmdb's columns.
-    using TRowVisitor = std::function<void(TRowLocation, const unsigned char* page)>;
-    void forEachRow(struct S_MdbTableDef* table, const TRowShape& shape, const TRowVisitor& onRow);
+    // Called with each row's part, location and the page holding it, the row's places set in
+    // the columns of `places`: the table's own, or a copy of them when parts run at once.
+    using TRowVisitor = std::function<void(int part, TRowLocation, const unsigned char* page,
+                                           struct S_MdbTableDef* places)>;
+    void forEachRow(struct S_MdbTableDef* table, const TRowShape& shape, int parts,
+                    const TRowVisitor& onRow);
+    // One part's pages, the rows found added to `found`; ends early when `failed` is set.
+    void walkPages(struct S_MdbTableDef* table, const TRowShape& shape, int part,
+                   std::span<const quint32> pages, std::atomic<quint64>& found,
+                   const std::atomic<bool>& failed, const TRowVisitor& onRow);
     void readPage(quint32 page);
     quint32 checkTableDefinition(quint32 page);
     QByteArray memoBytes(const unsigned char* field, int length);
     void decodeText(const unsigned char* bytes, int length, QString& out) const;
+    // The same kept in buffer, which keeps its room for the next text.
+    QStringView textView(const unsigned char* bytes, int length, QString& buffer) const;
 
     TJetHeader header_;
     int pageSize_ = 0;

@@ -4,6 +4,7 @@
 #include "data/connection.h"
 #include "data/jetfile.h"
 #include "data/jetformat.h"
+#include "data/parallel.h"
 #include "data/textindex.h"
 
 TJetTable::TJetTable(QObject* parent) : QObject(parent) {}
@@ -51,17 +52,30 @@ void TJetTable::Open() {
         file->columns()[file->columnIndex(DictionarySchema::kMeaningColumn)];
     if (!meaning.isText && !meaning.isMemo) throw notText(DictionarySchema::kMeaningColumn);
 
-    auto index = std::make_unique<TTextIndex>();
-    std::vector<quint32> locations;
-    const quint32 stated = file->statedRowCount();
-    index->reserve(stated);
-    locations.reserve(stated);
-    file->scanText(headword, [&](quint32 location, QStringView text) {
-        locations.push_back(location);
-        index->append(text);
+    // Each of the scan's parts fills its own piece of the index and of the locations.
+    const int parts = Parallel::cores();
+    std::vector<TTextIndex::TPart> pieces(parts);
+    std::vector<Parallel::TOwnLines<std::vector<quint32>>> partLocations(parts);
+    const quint32 reserved = file->statedRowCount() / parts + 1;
+    for (int part = 0; part < parts; ++part) {
+        pieces[part].reserve(reserved);
+        partLocations[part].value.reserve(reserved);
+    }
+    file->scanText(headword, parts, [&](int part, quint32 location, QStringView text) {
+        partLocations[part].value.push_back(location);
+        pieces[part].append(text);
     });
-    if (locations.size() > quint32(std::numeric_limits<int>::max()))
+    std::size_t rows = 0;
+    for (const auto& part : partLocations) rows += part.value.size();
+    if (rows > quint32(std::numeric_limits<int>::max()))
         throw EZeltoError(named(QStringLiteral("The table is too large")));
+    std::vector<quint32> locations;
+    locations.reserve(rows);
+    for (auto& part : partLocations) {
+        locations.insert(locations.end(), part.value.begin(), part.value.end());
+        part.value = {};
+    }
+    auto index = std::make_unique<TTextIndex>(std::move(pieces));
     index->finish();
 
     file_ = std::move(file);

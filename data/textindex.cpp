@@ -2,26 +2,27 @@
 
 #include <QtEndian>
 #include <algorithm>
-#include <array>
+#include <boost/sort/sort.hpp>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <limits>
+#include <mutex>
+#include <new>
+#include <thread>
 #include <utility>
 
 #include "base/error.h"
 #include "data/collation.h"
+#include "data/parallel.h"
 
 namespace {
-
-// Eleven-bit digits: six passes over the leading bytes, each histogram small enough for the
-// first-level cache.
-constexpr int kDigitBits = 11;
-constexpr int kDigitCount = (64 + kDigitBits - 1) / kDigitBits;
-constexpr quint32 kDigits = 1u << kDigitBits;
 
 // The first eight key bytes as one big-endian number: most keys differ there.
 quint64 leadingBytes(std::string_view key) {
     quint64 v = 0;
-    std::memcpy(&v, key.data(), std::min<std::size_t>(8, key.size()));
+    if (!key.empty()) std::memcpy(&v, key.data(), std::min<std::size_t>(8, key.size()));
     return qFromBigEndian(v);
 }
 
@@ -30,114 +31,236 @@ void checkArena(std::size_t size) {
         throw EZeltoError(QStringLiteral("The table is too large"));
 }
 
+// A row at its place in the order; twelve bytes, as the order is most of the index's size.
+struct [[gnu::packed]] TEntry {
+    quint64 leading;
+    quint32 row;
+};
+
+// Rows between looks at whether the index is still wanted.
+constexpr quint32 kStopCheckRows = 1 << 14;
+// Fewer rows than this for a thread cost more in starting it than they save.
+constexpr std::size_t kRowsPerThread = 1 << 15;
+
+// The rule of the pass over rows in storage order that keeps those that continue the order:
+// a row below the last kept one goes aside, unless no more than a few kept rows above it
+// were what broke the order, which go aside instead. True when the row is kept.
+template <typename Less>
+bool keepInOrder(TEntry* kept, std::size_t& count, const TEntry& row, std::vector<TEntry>& aside,
+                 const Less& less) {
+    constexpr std::size_t kLookBack = 8;
+    std::size_t above = 0;
+    while (above < kLookBack && above < count && less(row, kept[count - 1 - above])) ++above;
+    if (above == kLookBack) {
+        aside.push_back(row);
+        return false;
+    }
+    aside.insert(aside.end(), kept + count - above, kept + count);
+    count -= above;
+    kept[count++] = row;
+    return true;
+}
+
 }  // namespace
 
-TTextIndex::TTextIndex()
-    : toUtf8_(QStringConverter::Utf8, QStringConverter::Flag::Stateless), textStart_{0} {}
+TTextIndex::TPart::TPart()
+    : toUtf8_(QStringConverter::Utf8, QStringConverter::Flag::Stateless),
+      textStart_{0},
+      keyStart_{0} {}
 
-void TTextIndex::reserve(quint32 rows) { textStart_.reserve(rows + 1); }
+void TTextIndex::TPart::reserve(quint32 rows) {
+    textStart_.reserve(rows + 1);
+    keyStart_.reserve(rows + 1);
+}
 
-void TTextIndex::append(QStringView text) {
-    const std::size_t at = utf8_.size();
-    utf8_.resize(at + toUtf8_.requiredSpace(text.size()));
-    char* end = toUtf8_.appendToBuffer(utf8_.data() + at, text);
-    utf8_.resize(end - utf8_.data());
+char* TTextIndex::TPart::TArena::room(std::size_t bytes) {
+    if (size_ + bytes > capacity_) {
+        const std::size_t capacity = std::max(size_ + bytes, capacity_ + capacity_ / 4);
+        char* grown = static_cast<char*>(std::realloc(data_.get(), capacity));
+        if (!grown) throw std::bad_alloc();
+        data_.release();
+        data_.reset(grown);
+        capacity_ = capacity;
+    }
+    return data_.get() + size_;
+}
+
+void TTextIndex::TPart::append(QStringView text) {
+    utf8_.setEnd(toUtf8_.appendToBuffer(utf8_.room(toUtf8_.requiredSpace(text.size())), text));
+    keys_.setEnd(Collation::writeKey(
+        text, keys_.room(Collation::kMaxKeyBytesPerUnit * std::size_t(text.size()))));
     checkArena(utf8_.size());
+    checkArena(keys_.size());
     textStart_.push_back(quint32(utf8_.size()));
+    keyStart_.push_back(quint32(keys_.size()));
 }
 
-void TTextIndex::finish() { utf8_.shrink_to_fit(); }
+std::string_view TTextIndex::TPart::textAt(quint32 row) const {
+    return {utf8_.data() + textStart_[row], textStart_[row + 1] - textStart_[row]};
+}
 
-void TTextIndex::sort() const {
-    if (sorted_) return;
-    const quint32 n = quint32(size());
-    // The keys in row order first, from the stored text.
-    QStringDecoder fromUtf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QString value;
-    keys_.clear();
-    keys_.reserve(utf8_.size());
-    keyStart_.assign(1, 0);
-    keyStart_.reserve(n + 1);
-    for (quint32 row = 0; row < n; ++row) {
-        const QByteArrayView bytes(utf8_.data() + textStart_[row],
-                                   textStart_[row + 1] - textStart_[row]);
-        value.resize(bytes.size());
-        value.truncate(fromUtf8.appendToBuffer(value.data(), bytes) - value.constData());
-        Collation::appendKey(value, keys_);
-        checkArena(keys_.size());
-        keyStart_.push_back(quint32(keys_.size()));
+std::string_view TTextIndex::TPart::keyAt(quint32 row) const {
+    return {keys_.data() + keyStart_[row], keyStart_[row + 1] - keyStart_[row]};
+}
+
+struct TTextIndex::TData {
+    std::vector<TPart> parts;
+    std::vector<quint32> partStart{0};  // the first row of each part, one more at the end
+    // Written by the sorting thread before it sets `ready`.
+    std::unique_ptr<TEntry[]> order;
+    mutable std::mutex lock;
+    mutable std::condition_variable readyChanged;
+    bool ready = false;
+    std::exception_ptr failure;
+    std::atomic<bool> readyNow = false;  // `ready` without the lock, for the searches
+    std::jthread sorter;                 // last: stopped and joined before the rest goes
+
+    quint32 size() const { return partStart.back(); }
+
+    const TPart& partOf(quint32& row) const {
+        const auto next = std::upper_bound(partStart.begin(), partStart.end(), row);
+        const auto part = std::size_t(next - partStart.begin() - 1);
+        row -= partStart[part];
+        return parts[part];
     }
-    struct TEntry {
-        quint64 leading;
-        quint32 row;
+
+    std::string_view keyOf(quint32 row) const { return partOf(row).keyAt(row); }
+    std::string_view keyAtPosition(quint32 position) const { return keyOf(order[position].row); }
+
+    void waitReady() const {
+        if (!readyNow.load(std::memory_order_acquire)) {
+            std::unique_lock locked(lock);
+            readyChanged.wait(locked, [this] { return ready; });
+        }
+        if (failure) std::rethrow_exception(failure);
+    }
+
+    void sort(const std::stop_token& stop);
+    // The first sorted position whose key is not below the wanted key.
+    quint32 lowerBound(const std::string& wanted) const;
+    // Whether the key at a position begins with (partial) or equals the wanted key.
+    bool matches(quint32 position, const std::string& wanted, bool partial) const {
+        const std::string_view key = keyAtPosition(position);
+        return partial ? key.starts_with(wanted) : key == wanted;
+    }
+};
+
+// Most dictionaries are stored in alphabetical order, or nearly so. Each part's stretch of
+// the order is filled by a thread of its own, which keeps there the rows that continue the
+// order and takes the others aside; the stretches are then joined, the few rows aside sorted
+// and each put in place from the top down, the kept rows above it moving up in one block.
+// Linear in the rows kept. A table far from that order is sorted as a whole instead.
+void TTextIndex::TData::sort(const std::stop_token& stop) {
+    const std::size_t n = size();
+    order = std::make_unique_for_overwrite<TEntry[]>(n);
+    TEntry* const begin = order.get();
+    // Rows with equal keys keep storage order, as Locate finds the first of them.
+    const auto less = [this](const TEntry& a, const TEntry& b) {
+        if (a.leading != b.leading) return a.leading < b.leading;
+        const int c = keyOf(a.row).compare(keyOf(b.row));
+        return c != 0 ? c < 0 : a.row < b.row;
     };
-    std::vector<TEntry> order(n);
-    for (quint32 row = 0; row < n; ++row) order[row] = {leadingBytes(keyAt(row)), row};
-    // A radix sort on the leading bytes is stable: rows with equal keys keep storage order.
-    std::vector<std::array<quint32, kDigits>> counts(kDigitCount);
-    for (const TEntry& e : order)
-        for (int d = 0; d < kDigitCount; ++d)
-            ++counts[d][(e.leading >> (d * kDigitBits)) % kDigits];
-    std::vector<TEntry> scratch(n);
-    for (int d = 0; d < kDigitCount && n > 0; ++d) {
-        auto& start = counts[d];
-        const int shift = d * kDigitBits;
-        if (start[(order[0].leading >> shift) % kDigits] == n) continue;  // one digit for all
-        quint32 sum = 0;
-        for (quint32& c : start) sum += std::exchange(c, sum);
-        for (const TEntry& e : order) scratch[start[(e.leading >> shift) % kDigits]++] = e;
-        order.swap(scratch);
-    }
-    // Keys that share their first eight bytes are told apart by the rest.
-    for (auto run = order.begin(); run != order.end();) {
-        const auto end = std::find_if(run, order.end(),
-                                      [&](const TEntry& e) { return e.leading != run->leading; });
-        if (end - run > 1)
-            std::stable_sort(run, end, [this](const TEntry& a, const TEntry& b) {
-                return keyAt(a.row) < keyAt(b.row);
-            });
-        run = end;
-    }
+    const auto entryOf = [this](const TPart& part, quint32 first, quint32 row) {
+        return TEntry{leadingBytes(part.keyAt(row)), first + row};
+    };
+    // Threads pay for themselves only on many rows.
+    const int threads = int(std::clamp<std::size_t>(n / kRowsPerThread, 1, parts.size()));
+    const auto eachPart = [&](const std::function<void(std::size_t p)>& work) {
+        Parallel::run(threads, [&](int thread, const std::atomic<bool>&) {
+            for (std::size_t p = parts.size() * thread / threads;
+                 p < parts.size() * (thread + 1) / threads && !stop.stop_requested(); ++p)
+                work(p);
+        });
+    };
+    const auto sortRows = [&](TEntry* from, TEntry* to) {
+        if (std::size_t(to - from) < kRowsPerThread)
+            std::sort(from, to, less);
+        else
+            boost::sort::block_indirect_sort(from, to, less, unsigned(Parallel::cores()));
+    };
+    // More rows aside than this tell a table far from that order, whose rows aside would cost
+    // more memory than they save time.
+    const auto tooManyAside = [](std::size_t rows) { return rows / 8 + 8; };
 
-    std::string sortedKeys(keys_.size(), '\0');
-    std::vector<quint32> sortedStart(n + 1);
-    rowAt_.resize(n);
-    leadingAt_.resize(n);
-    quint32 at = 0;
-    for (quint32 position = 0; position < n; ++position) {
-        const quint32 row = order[position].row;
-        const std::string_view key = keyAt(row);
-        rowAt_[position] = row;
-        leadingAt_[position] = order[position].leading;
-        sortedStart[position] = at;
-        std::memcpy(sortedKeys.data() + at, key.data(), key.size());
-        at += quint32(key.size());
+    struct TStretch {
+        std::size_t kept = 0;
+        std::vector<TEntry> aside;
+    };
+    std::vector<Parallel::TOwnLines<TStretch>> stretches(parts.size());
+    std::atomic<bool> farFromOrder = false;
+    eachPart([&](std::size_t p) {
+        const TPart& part = parts[p];
+        TStretch& stretch = stretches[p].value;
+        for (quint32 row = 0; row < part.size() && !farFromOrder; ++row) {
+            if (row % kStopCheckRows == 0 && stop.stop_requested()) return;
+            keepInOrder(begin + partStart[p], stretch.kept, entryOf(part, partStart[p], row),
+                        stretch.aside, less);
+            if (stretch.aside.size() > tooManyAside(part.size())) farFromOrder = true;
+        }
+    });
+    if (stop.stop_requested()) return;
+
+    std::size_t kept = 0;
+    std::vector<TEntry> aside;
+    for (std::size_t p = 0; p < parts.size() && !farFromOrder; ++p) {
+        TStretch& stretch = stretches[p].value;
+        // Where one stretch meets the last, the rule decides until a row is kept; the rows
+        // after it are above it already.
+        TEntry* from = begin + partStart[p];
+        TEntry* const end = from + stretch.kept;
+        while (from != end && !keepInOrder(begin, kept, *from++, aside, less)) {
+        }
+        std::memmove(begin + kept, from, std::size_t(end - from) * sizeof(TEntry));
+        kept += std::size_t(end - from);
+        aside.insert(aside.end(), stretch.aside.begin(), stretch.aside.end());
+        stretch.aside = {};
+        if (aside.size() > tooManyAside(n)) farFromOrder = true;
     }
-    sortedStart[n] = at;
-    keys_ = std::move(sortedKeys);
-    keyStart_ = std::move(sortedStart);
-    sorted_ = true;
+    if (farFromOrder) {
+        stretches.clear();
+        aside = {};
+        eachPart([&](std::size_t p) {
+            for (quint32 row = 0; row < parts[p].size(); ++row)
+                begin[partStart[p] + row] = entryOf(parts[p], partStart[p], row);
+        });
+        if (!stop.stop_requested()) sortRows(begin, begin + n);
+        return;
+    }
+    if (stop.stop_requested()) return;
+    sortRows(aside.data(), aside.data() + aside.size());
+    // From the largest row aside down, the kept rows above it move up by the number of rows
+    // still aside.
+    std::size_t end = kept;
+    for (std::size_t j = aside.size(); j > 0; --j) {
+        const TEntry& e = aside[j - 1];
+        // The kept rows above it lie at the end, found by steps back that double.
+        std::size_t step = 1;
+        while (step <= end && less(e, begin[end - step])) step *= 2;
+        const auto at = std::size_t(std::upper_bound(begin + (step <= end ? end - step : 0),
+                                                     begin + end - step / 2, e, less) -
+                                    begin);
+        std::memmove(begin + at + j, begin + at, (end - at) * sizeof(TEntry));
+        begin[at + j - 1] = e;
+        end = at;
+    }
 }
 
-std::string_view TTextIndex::keyAt(quint32 position) const {
-    return {keys_.data() + keyStart_[position], keyStart_[position + 1] - keyStart_[position]};
-}
-
-QString TTextIndex::text(int row) const {
-    return QString::fromUtf8(utf8_.data() + textStart_[row], textStart_[row + 1] - textStart_[row]);
-}
-
-quint32 TTextIndex::lowerBound(const std::string& wanted) const {
-    sort();
-    // The leading bytes narrow the search in one compact array; whole keys settle it.
+quint32 TTextIndex::TData::lowerBound(const std::string& wanted) const {
+    // The leading bytes narrow the search; whole keys settle it.
     const quint64 leading = leadingBytes(wanted);
-    const auto leadingBegin = leadingAt_.begin();
-    quint32 low = quint32(std::lower_bound(leadingBegin, leadingAt_.end(), leading) - leadingBegin);
+    const TEntry* const begin = order.get();
+    const TEntry* const end = begin + size();
+    quint32 low =
+        quint32(std::lower_bound(begin, end, leading,
+                                 [](const TEntry& e, quint64 v) { return e.leading < v; }) -
+                begin);
     quint32 high =
-        quint32(std::upper_bound(leadingBegin + low, leadingAt_.end(), leading) - leadingBegin);
+        quint32(std::upper_bound(begin + low, end, leading,
+                                 [](quint64 v, const TEntry& e) { return v < e.leading; }) -
+                begin);
     while (low < high) {
         const quint32 mid = low + (high - low) / 2;
-        if (keyAt(mid) < wanted)
+        if (keyAtPosition(mid) < wanted)
             low = mid + 1;
         else
             high = mid;
@@ -145,18 +268,66 @@ quint32 TTextIndex::lowerBound(const std::string& wanted) const {
     return low;
 }
 
-bool TTextIndex::matches(quint32 position, const std::string& wanted, bool partial) const {
-    const std::string_view key = keyAt(position);
-    return partial ? key.starts_with(wanted) : key == wanted;
+TTextIndex::TTextIndex() : TTextIndex(std::vector<TPart>(1)) {}
+
+TTextIndex::TTextIndex(std::vector<TPart> parts) : data_(std::make_unique<TData>()) {
+    data_->parts = std::move(parts);
+    if (data_->parts.empty()) data_->parts.emplace_back();
+}
+
+TTextIndex::~TTextIndex() = default;
+TTextIndex::TTextIndex(TTextIndex&&) noexcept = default;
+TTextIndex& TTextIndex::operator=(TTextIndex&&) noexcept = default;
+
+void TTextIndex::reserve(quint32 rows) { data_->parts.back().reserve(rows); }
+
+void TTextIndex::append(QStringView text) { data_->parts.back().append(text); }
+
+void TTextIndex::finish() {
+    TData& data = *data_;
+    data.partStart.assign(1, 0);
+    for (const TPart& part : data.parts) {
+        const quint64 end = quint64(data.partStart.back()) + part.size();
+        if (end > quint64(std::numeric_limits<int>::max()))
+            throw EZeltoError(QStringLiteral("The table is too large"));
+        data.partStart.push_back(quint32(end));
+    }
+    data.sorter = std::jthread([&data](const std::stop_token& stop) {
+        std::exception_ptr failure;
+        try {
+            data.sort(stop);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (stop.stop_requested()) return;  // no one waits for an index that is going
+        {
+            const std::lock_guard locked(data.lock);
+            data.failure = failure;
+            data.ready = true;
+        }
+        data.readyNow.store(true, std::memory_order_release);
+        data.readyChanged.notify_all();
+    });
+}
+
+void TTextIndex::waitReady() const { data_->waitReady(); }
+
+int TTextIndex::size() const { return int(data_->size()); }
+
+QString TTextIndex::text(int row) const {
+    quint32 local = quint32(row);
+    const std::string_view utf8 = data_->partOf(local).textAt(local);
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
 }
 
 int TTextIndex::find(QStringView text, bool partial, bool caseSensitive) const {
+    data_->waitReady();
     const bool prefix = partial && !text.isEmpty();
     const std::string wanted = Collation::key(text);
-    const quint32 n = quint32(size());
-    for (quint32 position = lowerBound(wanted); position < n; ++position) {
-        if (!matches(position, wanted, prefix)) break;
-        const int row = int(rowAt_[position]);
+    const quint32 n = data_->size();
+    for (quint32 position = data_->lowerBound(wanted); position < n; ++position) {
+        if (!data_->matches(position, wanted, prefix)) break;
+        const int row = int(data_->order[position].row);
         if (!caseSensitive) return row;
         const QString value = this->text(row);
         if (prefix ? value.startsWith(text) : value == text) return row;
@@ -165,15 +336,16 @@ int TTextIndex::find(QStringView text, bool partial, bool caseSensitive) const {
 }
 
 int TTextIndex::findFrom(QStringView text, int from) const {
+    data_->waitReady();
     const std::string wanted = Collation::key(text);
-    const quint32 n = quint32(size());
+    const quint32 n = data_->size();
     constexpr quint32 kNone = std::numeric_limits<quint32>::max();
     quint32 onward = kNone;
     quint32 wrapped = kNone;
     // The matches lie together from the lower bound on.
-    for (quint32 position = lowerBound(wanted); position < n; ++position) {
-        if (!matches(position, wanted, !text.isEmpty())) break;
-        const quint32 row = rowAt_[position];
+    for (quint32 position = data_->lowerBound(wanted); position < n; ++position) {
+        if (!data_->matches(position, wanted, !text.isEmpty())) break;
+        const quint32 row = data_->order[position].row;
         quint32& best = int(row) >= from ? onward : wrapped;
         best = std::min(best, row);
     }

@@ -1,28 +1,76 @@
 #pragma once
 
 #include <QString>
-#include <QStringDecoder>
 #include <QStringEncoder>
 #include <QStringView>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// The values of one text column for every row, kept as UTF-8 in one arena, with the rows in
-// ascending collation order for Locate: a binary search over the rows' sort keys. The keys
-// are made and sorted on the first search, so a table opens without paying for them.
+// The values of one text column for every row, kept as UTF-8 with their sort keys, and the
+// rows in ascending collation order for Locate: a binary search over the rows' sort keys.
+// The rows come in parts, each filled by one thread of the table's open; the order is made
+// on a thread of its own once the parts are in, and a search before it is ready waits.
 class TTextIndex {
 public:
-    TTextIndex();
-    void reserve(quint32 rows);
-    // Appends the next row's value (rows in storage order).
-    void append(QStringView text);
-    // Call once after the last append.
-    void finish();
+    // A run of rows in storage order: their values in one UTF-8 arena, their keys in another.
+    // Parts filled at once by different threads keep to cache lines of their own.
+    class alignas(64) TPart {
+    public:
+        TPart();
+        void reserve(quint32 rows);
+        void append(QStringView text);
+        quint32 size() const { return quint32(textStart_.size()) - 1; }
 
-    int size() const { return int(textStart_.size()) - 1; }
+    private:
+        friend class TTextIndex;
+        std::string_view textAt(quint32 row) const;
+        std::string_view keyAt(quint32 row) const;
+
+        // Bytes added at the end, the room grown a quarter at a time: the arenas are most of
+        // a part's memory, and doubling would leave up to half of it unused.
+        class TArena {
+        public:
+            // Room for `bytes` more at the end, not yet counted in.
+            char* room(std::size_t bytes);
+            void setEnd(const char* end) { size_ = std::size_t(end - data_.get()); }
+            const char* data() const { return data_.get(); }
+            std::size_t size() const { return size_; }
+
+        private:
+            struct TFree {
+                void operator()(char* p) const { std::free(p); }
+            };
+            std::unique_ptr<char, TFree> data_;
+            std::size_t size_ = 0;
+            std::size_t capacity_ = 0;
+        };
+
+        QStringEncoder toUtf8_;
+        TArena utf8_;
+        TArena keys_;
+        std::vector<quint32> textStart_;  // per row, one more at the end
+        std::vector<quint32> keyStart_;
+    };
+
+    TTextIndex();
+    explicit TTextIndex(std::vector<TPart> parts);
+    ~TTextIndex();
+    TTextIndex(TTextIndex&&) noexcept;
+    TTextIndex& operator=(TTextIndex&&) noexcept;
+
+    // Appends the next row's value to the last part (rows in storage order).
+    void reserve(quint32 rows);
+    void append(QStringView text);
+    // Call once after the last append: starts making the order.
+    void finish();
+    // Waits until the order is made; rethrows what stopped it.
+    void waitReady() const;
+
+    int size() const;
     QString text(int row) const;
-    std::size_t textBytes() const { return utf8_.size(); }
 
     // The first row in ascending order whose value begins with (partial) or equals the text,
     // letters compared through the collation or, when caseSensitive, also exactly; -1 when
@@ -33,21 +81,6 @@ public:
     int findFrom(QStringView text, int from) const;
 
 private:
-    // Makes the sort keys and the ascending order, once.
-    void sort() const;
-    std::string_view keyAt(quint32 position) const;
-    // The first sorted position whose key is not below the wanted key.
-    quint32 lowerBound(const std::string& wanted) const;
-    // Whether the key at a position begins with (partial) or equals the wanted key.
-    bool matches(quint32 position, const std::string& wanted, bool partial) const;
-
-    QStringEncoder toUtf8_;
-    std::string utf8_;
-    std::vector<quint32> textStart_;  // per row, one more at the end
-    // Made by sort():
-    mutable bool sorted_ = false;
-    mutable std::string keys_;                // sort keys in row order, then in sorted order
-    mutable std::vector<quint32> keyStart_;   // per row, then per position; one more at the end
-    mutable std::vector<quint32> rowAt_;      // row at each sorted position
-    mutable std::vector<quint64> leadingAt_;  // first eight key bytes at each sorted position
+    struct TData;
+    std::unique_ptr<TData> data_;
 };

@@ -1,23 +1,39 @@
 // zelto-bench-store FILE [--password-file FILE]: the store's open, Locate and memory figures,
 // with libmdb's own scan of the same table as the yardstick. first_locate_ms is the first
-// search after open, which sorts the index; the memory figure includes the sorted index. A file
-// the store refuses gets refused_ms alone, and exit status 1.
+// search after open, which waits for the index's order; the memory figure includes it. A
+// file the store refuses gets refused_ms alone, and exit status 1.
+// The index's figures:
+//   decode_walk_ms              the least an open can do: one thread reading every page once
+//                               and decoding each headword to UTF-8 (an unencrypted Jet 4 file)
+//   index_ready_ms              the start of Open to the end of a search made right after it
+//   first_locate_after_open_ms  that search alone
+//   sort_ns_per_row             the index's ordering of the table's headwords, per row
+//   index_peak_mib, index_steady_mib
+//                               heap in use while the table opens and its index is ordered,
+//                               at the most and once ready, above what was in use before
+#include <fcntl.h>
 #include <glib.h>
 #include <iconv.h>
 #include <malloc.h>
 #include <mdbtools.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QRandomGenerator>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <thread>
 #include <vector>
 
 #include "base/error.h"
 #include "data/connection.h"
+#include "data/parallel.h"
 #include "data/table.h"
+#include "data/textindex.h"
 
 namespace {
 
@@ -48,6 +64,113 @@ double libmdbScanMs(const QByteArray& path, int& rows) {
     while (mdb_fetch_row(table)) ++rows;
     mdb_free_tabledef(table);
     mdb_close(mdb);
+    return msSince(start);
+}
+
+// The minimal walk: each page read once, in runs, and on the table's data pages each row's
+// headword found from the row's offsets and decoded to UTF-8, nothing checked that a page
+// does not need to be walked. Returns the rows found.
+int decodeWalk(const QByteArray& path) {
+    constexpr int kPageSize = 4096;
+    constexpr int kRunPages = 32;
+    MdbHandle* mdb = mdb_open(path.constData(), MDB_NOFLAGS);
+    if (!mdb || !mdb_read_catalog(mdb, MDB_TABLE)) throw EZeltoError("libmdb cannot open the file");
+    MdbTableDef* table = mdb_read_table_by_name(mdb, const_cast<char*>("Zelto"), MDB_TABLE);
+    if (!table || !mdb_read_columns(table)) throw EZeltoError("libmdb finds no table Zelto");
+    unsigned headword = 0;
+    for (unsigned i = 0; i < table->num_cols; ++i) {
+        auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
+        if (g_ascii_strcasecmp(col->name, "KELIME") == 0) headword = col->var_col_num;
+    }
+    const quint32 owner = table->entry->table_pg;
+    mdb_free_tabledef(table);
+    mdb_close(mdb);
+
+    const auto le16 = [](const unsigned char* p) { return unsigned(p[0] | p[1] << 8); };
+    const int fd = open(path.constData(), O_RDONLY);
+    std::vector<unsigned char> run(kRunPages * kPageSize);
+    std::vector<char> utf8(kPageSize * 3);  // each headword in turn, as a row holds at most a page
+    std::size_t bytes = 0;
+    int rows = 0;
+    for (off_t at = 0;; at += kRunPages * kPageSize) {
+        const ssize_t got = pread(fd, run.data(), run.size(), at);
+        if (got <= 0) break;
+        for (ssize_t p = 0; p + kPageSize <= got; p += kPageSize) {
+            const unsigned char* page = run.data() + p;
+            if (page[0] != 0x01 ||
+                quint32(page[4] | page[5] << 8 | page[6] << 16 | page[7] << 24) != owner)
+                continue;
+            unsigned end = kPageSize;
+            for (unsigned row = 0, count = le16(page + 12); row < count; ++row) {
+                const unsigned entry = le16(page + 14 + 2 * row);
+                const unsigned start = entry & 0x1FFF;
+                const unsigned rowEnd = end;
+                end = start;
+                if (entry & 0xC000) continue;  // deleted, or a pointer to a row elsewhere
+                const unsigned last = rowEnd - 1;
+                const unsigned maskBytes = (le16(page + start) + 7) / 8;
+                const unsigned char* offsets = page + last - maskBytes - 3;
+                const unsigned from = le16(offsets - 2 * headword);
+                const unsigned length = le16(offsets - 2 * (headword + 1)) - from;
+                const unsigned char* text = page + start + from;
+                const bool compressed = length >= 2 && text[0] == 0xFF && text[1] == 0xFE;
+                char* out = utf8.data();
+                for (unsigned i = compressed ? 2 : 0; i < length;) {
+                    char16_t c;
+                    if (compressed) {
+                        c = text[i++];
+                    } else {
+                        if (i + 1 >= length) break;
+                        c = char16_t(text[i] | text[i + 1] << 8);
+                        i += 2;
+                    }
+                    if (c < 0x80) {
+                        *out++ = char(c);
+                    } else if (c < 0x800) {
+                        *out++ = char(0xC0 | c >> 6);
+                        *out++ = char(0x80 | (c & 0x3F));
+                    } else {
+                        *out++ = char(0xE0 | c >> 12);
+                        *out++ = char(0x80 | (c >> 6 & 0x3F));
+                        *out++ = char(0x80 | (c & 0x3F));
+                    }
+                }
+                bytes += out - utf8.data();
+                ++rows;
+            }
+        }
+    }
+    close(fd);
+    if (bytes == 0 && rows > 0) throw EZeltoError("the walk decoded nothing");
+    return rows;
+}
+
+// The heap in use at its highest while `work` runs, watched from a thread of its own.
+std::size_t peakHeapDuring(const std::function<void()>& work) {
+    std::atomic<bool> done = false;
+    std::size_t peak = heapInUse();
+    std::thread watcher([&] {
+        while (!done) peak = std::max(peak, heapInUse());
+    });
+    work();
+    done = true;
+    watcher.join();
+    return std::max(peak, heapInUse());
+}
+
+// The index's ordering alone, over the table's headwords split as the open splits them.
+double sortMs(const TJetTable& dbdata) {
+    const int rows = dbdata.RecordCount();
+    const int parts = Parallel::cores();
+    std::vector<TTextIndex::TPart> pieces(parts);
+    for (int part = 0; part < parts; ++part)
+        for (int row = int(qint64(rows) * part / parts); row < qint64(rows) * (part + 1) / parts;
+             ++row)
+            pieces[part].append(dbdata.headword(row));
+    TTextIndex index(std::move(pieces));
+    const auto start = Clock::now();
+    index.finish();
+    index.waitReady();
     return msSince(start);
 }
 
@@ -102,12 +225,16 @@ int main(int argc, char** argv) {
 
         // Alternate rounds so both readers see the same warm page cache.
         const TLocateOptions options = TLocateOption::CaseInsensitive | TLocateOption::PartialKey;
-        std::vector<double> scans, opens, firstLocates;
+        std::vector<double> scans, opens, firstLocates, walks, readies, sorts;
         int rows = 0;
         std::size_t storeBytes = 0;
         std::unique_ptr<TJetTable> dbdata;
         for (int round = 0; round < 3; ++round) {
             scans.push_back(libmdbScanMs(QFile::encodeName(args[1]), rows));
+            const auto walkStart = Clock::now();
+            if (decodeWalk(QFile::encodeName(args[1])) != rows)
+                fprintf(stderr, "the decode walk saw other rows than libmdb\n");
+            walks.push_back(msSince(walkStart));
             dbdata.reset();
             const std::size_t heapBefore = heapInUse();
             dbdata = newTable(MyConnection);
@@ -119,12 +246,24 @@ int main(int argc, char** argv) {
             dbdata->Open();
             QObject::disconnect(first);
             opens.push_back(openMs);
-            // The first search sorts the index: its time and memory count too.
+            // The first search waits for the index: its time and memory count too.
             const auto locateStart = Clock::now();
             dbdata->Locate(QStringLiteral("KELIME"), QStringLiteral("a"), options);
             firstLocates.push_back(msSince(locateStart));
+            readies.push_back(msSince(start));
             storeBytes = heapInUse() - heapBefore;
+            sorts.push_back(sortMs(*dbdata));
         }
+
+        // A round of its own for memory, as watching the heap slows the rest.
+        dbdata.reset();
+        const std::size_t heapBefore = heapInUse();
+        const std::size_t peakBytes = peakHeapDuring([&] {
+            dbdata = newTable(MyConnection);
+            dbdata->Open();
+            dbdata->Locate(QStringLiteral("KELIME"), QStringLiteral("a"), options);
+        });
+        const std::size_t steadyBytes = heapInUse() - heapBefore;
 
         const int count = dbdata->RecordCount();
         std::size_t headwordBytes = 0;
@@ -158,6 +297,13 @@ int main(int argc, char** argv) {
         printf("locate_us_p99: %.2f\n", locates.empty() ? 0.0 : locates[locates.size() * 99 / 100]);
         printf("store_bytes_per_row: %.1f\n",
                count ? double(storeBytes - headwordBytes) / count : 0.0);
+        constexpr double kMiB = 1024.0 * 1024.0;
+        printf("decode_walk_ms: %.1f\n", median(walks));
+        printf("index_ready_ms: %.1f\n", median(readies));
+        printf("first_locate_after_open_ms: %.1f\n", median(firstLocates));
+        printf("sort_ns_per_row: %.1f\n", count ? median(sorts) * 1e6 / count : 0.0);
+        printf("index_peak_mib: %.1f\n", double(peakBytes - heapBefore) / kMiB);
+        printf("index_steady_mib: %.1f\n", double(steadyBytes) / kMiB);
         if (rows != count) fprintf(stderr, "libmdb saw %d rows, the store %d\n", rows, count);
     } catch (const EZeltoError& e) {
         fprintf(stderr, "%s\n", e.what());

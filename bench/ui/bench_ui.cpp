@@ -5,16 +5,23 @@
 //   start_empty_ms             the same with the dictionary absent, less the time its message
 //                              box stays open (median of 5)
 //   list_search_miss_ms        a key typed in the list that matches no headword
+//   start_to_first_answer_ms   the start of a fresh process to the result of its first key
+//                              painted, the key typed as soon as the window maps (median of 5)
+//   first_key_to_paint_ms      that first key to its result painted, the index perhaps not
+//                              ready yet (median of 5)
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QWindow>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "app/application.h"
@@ -28,6 +35,8 @@ namespace {
 
 constexpr int kKeyUps = 2000;
 constexpr int kStarts = 5;
+// Set in a process this benchmark starts: when the start began, on the steady clock, in ns.
+constexpr auto kStartedEnv = "ZELTO_BENCH_STARTED_NS";
 
 double percentile(std::vector<double> values, double fraction) {
     std::sort(values.begin(), values.end());
@@ -116,10 +125,56 @@ std::vector<double> keyUpTimes(TFrmZelto* window) {
     return times;
 }
 
+qint64 steadyNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// In the started process: the window as the program shows it, then one key typed into the
+// search box the moment the window is on the screen; prints the ms since the start and the
+// ms from the key to its result painted.
+int firstAnswer(const QString& dir, qint64 startedNs) {
+    auto* window = new TFrmZelto(dir);
+    window->show();
+    waitExposed(window);
+    TJetTable* table = window->dbdata;
+    const QString letter = table->headword(table->RecordCount() / 2).left(1);
+    const qint64 keyNs = steadyNs();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, letter);
+    QCoreApplication::sendEvent(window->EdtSearch, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, letter);
+    QCoreApplication::sendEvent(window->EdtSearch, &release);
+    paintNow(window);
+    const qint64 paintedNs = steadyNs();
+    std::printf("%.3f %.3f\n", (paintedNs - startedNs) / 1e6, (paintedNs - keyNs) / 1e6);
+    delete window;
+    return 0;
+}
+
+// The medians of the started processes' two figures.
+std::pair<double, double> medianFirstAnswerMs(const QString& dir) {
+    std::vector<double> answers, keys;
+    for (int i = 0; i < kStarts; ++i) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(kStartedEnv, QString::number(steadyNs()));
+        process.setProcessEnvironment(environment);
+        process.start(QCoreApplication::applicationFilePath(), {dir});
+        process.waitForFinished(-1);
+        const QList<QByteArray> figures = process.readAllStandardOutput().trimmed().split(' ');
+        answers.push_back(figures.value(0).toDouble());
+        keys.push_back(figures.value(1).toDouble());
+    }
+    return {percentile(answers, 0.5), percentile(keys, 0.5)};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     TZeltoApplication application(argc, argv);
+    if (const QByteArray started = qgetenv(kStartedEnv); !started.isEmpty() && argc == 2)
+        return firstAnswer(QString::fromLocal8Bit(argv[1]), started.toLongLong());
     if (argc != 2 || !QFile::exists(argv[1])) {
         std::fprintf(stderr, "usage: zelto-bench-ui FILE\n");
         return 2;
@@ -132,6 +187,7 @@ int main(int argc, char** argv) {
     startMs(withFile.path(), closer);  // warms caches: fonts, the file's pages
     const double full = medianStartMs(withFile.path(), closer);
     const double none = medianStartMs(empty.path(), closer);
+    const auto [firstAnswerMs, firstKeyMs] = medianFirstAnswerMs(withFile.path());
 
     auto* window = new TFrmZelto(withFile.path());
     window->show();
@@ -157,5 +213,7 @@ int main(int argc, char** argv) {
     std::printf("start_to_first_entry_ms: %.2f\n", full);
     std::printf("start_empty_ms: %.2f\n", none);
     std::printf("list_search_miss_ms: %.2f\n", missMs);
+    std::printf("start_to_first_answer_ms: %.2f\n", firstAnswerMs);
+    std::printf("first_key_to_paint_ms: %.2f\n", firstKeyMs);
     return 0;
 }

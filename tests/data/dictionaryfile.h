@@ -17,3 +17,6 @@ std::vector<TTestEntry> entriesOf(const QStringList& headwords);
 
 QByteArray fileBytes(const QString& path);
 void writeFileBytes(const QString& path, const QByteArray& bytes);
+// Enough entries for the table's pages to be read in several parts at once: headwords in
+// nearly alphabetical order, some of them repeated or in capitals, short meanings.
+std::vector<TTestEntry> manyEntries();

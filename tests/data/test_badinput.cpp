@@ -5,9 +5,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QtEndian>
+#include <algorithm>
+#include <cstring>
 #include <functional>
+#include <map>
 
 #include "base/error.h"
+#include "data/jetfile.h"
 #include "tests/data/storefixture.h"
 
 namespace {
@@ -211,6 +216,91 @@ TEST_F(BadInputTest, RandomDamageNeverGivesAPartialTable) {
             bytes[kPage + qsizetype(random.bounded(quint32(good.size() - kPage)))] =
                 char(random.bounded(256));
         expectNoPartialTable(bytes, "trial " + std::to_string(trial));
+    }
+}
+
+// The table's data pages: those of the owner most data pages name.
+std::vector<int> dataPagesOf(const QByteArray& bytes, quint32& owner) {
+    std::map<quint32, std::vector<int>> byOwner;
+    for (int page = 1; page < int(bytes.size() / kPage); ++page) {
+        const char* p = bytes.constData() + qsizetype(page) * kPage;
+        quint32 o = 0;
+        std::memcpy(&o, p + 4, 4);
+        if (p[0] == 0x01) byOwner[qFromLittleEndian(o)].push_back(page);
+    }
+    const auto most = std::max_element(byOwner.begin(), byOwner.end(), [](auto& a, auto& b) {
+        return a.second.size() < b.second.size();
+    });
+    owner = most->first;
+    return most->second;
+}
+
+std::vector<std::pair<quint32, QString>> rowsInParts(const QString& path, int parts) {
+    TJetFile file(path, QString());
+    file.openTable(QStringLiteral("Zelto"));
+    std::vector<std::vector<std::pair<quint32, QString>>> found(parts);
+    file.scanText(file.columnIndex(QStringLiteral("KELIME")), parts,
+                  [&](int part, quint32 location, QStringView text) {
+                      found[part].push_back({location, text.toString()});
+                  });
+    std::vector<std::pair<quint32, QString>> rows;
+    for (const auto& part : found) rows.insert(rows.end(), part.begin(), part.end());
+    return rows;
+}
+
+// The pages of a large table are read in parts at once: damage in any of them, or a row
+// count that the parts together miss or pass, fails the open as the walk in one part does,
+// and where that walk succeeds the parts give its rows in its order.
+TEST_F(BadInputTest, DamageInAnyPartOfALargeTableFailsAsInOneWalk) {
+    writeDictionary(path, manyEntries());
+    const QByteArray large = fileBytes(path);
+    quint32 owner = 0;
+    const std::vector<int> pages = dataPagesOf(large, owner);
+    ASSERT_GE(pages.size(), 3u * 64) << "too few pages for parts of their own";
+    const auto rowCount = [&](int delta) {
+        QByteArray bytes = large;
+        char* count = bytes.data() + qsizetype(owner) * kPage + 16;
+        qToLittleEndian(qFromLittleEndian<quint32>(count) + quint32(delta), count);
+        return bytes;
+    };
+    const auto pageWith = [&](int page, const QByteArray& content) {
+        QByteArray bytes = large;
+        bytes.replace(qsizetype(page) * kPage, kPage, content);
+        return bytes;
+    };
+    const auto pageBytes = [&](int page) { return large.mid(qsizetype(page) * kPage, kPage); };
+    const int first = pages.front(), middle = pages[pages.size() / 2], last = pages.back();
+    const std::pair<std::string, QByteArray> damaged[] = {
+        {"one row more stated", rowCount(1)},
+        {"one row fewer stated", rowCount(-1)},
+        {"first data page zeroed", pageWith(first, QByteArray(kPage, '\0'))},
+        {"middle data page zeroed", pageWith(middle, QByteArray(kPage, '\0'))},
+        {"last data page zeroed", pageWith(last, QByteArray(kPage, '\0'))},
+        {"a late page's rows twice", pageWith(last - 1, pageBytes(middle))},
+        {"an early page's rows twice", pageWith(first + 1, pageBytes(last))},
+    };
+    for (const auto& [label, bytes] : damaged) {
+        writeFileBytes(path, bytes);
+        EXPECT_THROW(rowsInParts(path, 1), EZeltoError) << label;
+        EXPECT_THROW(rowsInParts(path, 8), EZeltoError) << label;
+        expectOpenFails(label);
+    }
+    QRandomGenerator random(1414);
+    for (int trial = 0; trial < 150; ++trial) {
+        QByteArray bytes = large;
+        for (int flips = 1 + int(random.bounded(4)); flips > 0; --flips)
+            bytes[qsizetype(pages[random.bounded(int(pages.size()))]) * kPage +
+                  random.bounded(kPage)] = char(random.bounded(256));
+        writeFileBytes(path, bytes);
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        std::vector<std::pair<quint32, QString>> alone;
+        try {
+            alone = rowsInParts(path, 1);
+        } catch (const EZeltoError&) {
+            EXPECT_THROW(rowsInParts(path, 8), EZeltoError);
+            continue;
+        }
+        EXPECT_EQ(rowsInParts(path, 8), alone);
     }
 }
 

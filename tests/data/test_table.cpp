@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "base/error.h"
+#include "data/collation.h"
 #include "tests/data/storefixture.h"
 
 namespace {
@@ -330,6 +331,66 @@ TEST_F(StoreTest, RefreshSeesAFileThatAppearsIsReplacedOrDisappears) {
     EXPECT_FALSE(dbdata.Active());
     EXPECT_TRUE(MyConnection.Connected());
     EXPECT_EQ(notifications, 3);
+}
+
+// The first row in ascending order whose headword begins with the text, as Locate must find it.
+int firstInOrder(const std::vector<TTestEntry>& entries, const QString& text) {
+    int found = -1;
+    for (int row = 0; row < int(entries.size()); ++row)
+        if (Collation::hasPrefix(entries[row].headword, text) &&
+            (found < 0 || Collation::compare(entries[row].headword, entries[found].headword) < 0))
+            found = row;
+    return found;
+}
+
+// The index is ordered on a thread of its own after the open: a search that comes first
+// waits for it and finds what a search afterwards finds.
+TEST_F(StoreTest, ASearchRightAfterTheOpenFindsTheRowInOrder) {
+    const std::vector<TTestEntry> entries = manyEntries();
+    writeDictionary(path, entries);
+    const char* texts[] = {"ça", "ÖZ", "dede", "ĞIKOÇAŞU", "koşu", "ğıöz"};
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        const QString wanted = QString::fromUtf8(text);
+        dbdata.Close();
+        dbdata.Open();
+        EXPECT_TRUE(dbdata.Locate(QStringLiteral("KELIME"), wanted, kLocateOptions));
+        EXPECT_EQ(dbdata.RecNo(), firstInOrder(entries, wanted));
+        dbdata.Close();
+        dbdata.Open();
+        const int from = int(entries.size()) / 2;
+        EXPECT_GE(dbdata.findHeadword(wanted, from), from);
+    }
+    ASSERT_EQ(dbdata.RecordCount(), int(entries.size()));
+    for (int row = 0; row < int(entries.size()); ++row)
+        ASSERT_EQ(dbdata.headword(row), entries[row].headword) << row;
+}
+
+// Güncelle, a failed re-open or the end of the program may come while the index is still
+// being ordered: the table closes at once and nothing of the old index remains.
+TEST_F(StoreTest, ClosingWhileTheIndexIsOrderedLeavesAClosedOrFreshTable) {
+    const std::vector<TTestEntry> entries = manyEntries();
+    writeDictionary(path, entries);
+    for (int round = 0; round < 3; ++round) {
+        dbdata.Open();
+        dbdata.Close();
+        EXPECT_FALSE(dbdata.Active());
+        EXPECT_THROW(dbdata.Locate(QStringLiteral("KELIME"), QStringLiteral("ça"), kLocateOptions),
+                     EZeltoError);
+        dbdata.Open();
+        dbdata.Refresh();
+        EXPECT_TRUE(dbdata.Locate(QStringLiteral("KELIME"), QStringLiteral("öz"), kLocateOptions));
+        EXPECT_EQ(dbdata.RecNo(), firstInOrder(entries, QStringLiteral("öz")));
+        dbdata.Close();
+        TJetTable ending;
+        ending.setConnection(&MyConnection);
+        ending.setTableName(QStringLiteral("Zelto"));
+        ending.Open();
+    }
+    dbdata.Open();
+    writeFileBytes(path, fileBytes(path).left(4096 * 40));
+    EXPECT_THROW(dbdata.Refresh(), EZeltoError);
+    EXPECT_FALSE(dbdata.Active());
 }
 
 }  // namespace

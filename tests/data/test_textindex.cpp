@@ -99,3 +99,95 @@ TEST(TextIndex, AgreesWithAWalkOverEveryRow) {
 }
 
 }  // namespace
+
+namespace {
+
+// Parts as the open fills them, a run of rows each, some of them empty.
+TTextIndex indexInParts(const QStringList& values, const std::vector<int>& partSizes) {
+    std::vector<TTextIndex::TPart> parts(partSizes.size());
+    int row = 0;
+    for (std::size_t p = 0; p < partSizes.size(); ++p)
+        for (int i = 0; i < partSizes[p]; ++i) parts[p].append(values[row++]);
+    TTextIndex index(std::move(parts));
+    index.finish();
+    return index;
+}
+
+// The first row in collation order with the prefix, earlier rows first among equals.
+int firstByWalk(const QStringList& values, const QString& prefix) {
+    int found = -1;
+    for (int row = 0; row < values.size(); ++row)
+        if (Collation::hasPrefix(values[row], prefix) &&
+            (found < 0 || Collation::compare(values[row], values[found]) < 0))
+            found = row;
+    return found;
+}
+
+// How the rows are stored decides how the order is made: in order or nearly (kept in
+// place, a few put in afterwards), reversed or shuffled (sorted whole); equal values across
+// parts must keep storage order. Searches come straight after finish(), before the order is
+// likely to be ready, and must wait for it.
+TEST(TextIndex, RowsInPartsAgreeWithAWalkHoweverTheyAreStored) {
+    QRandomGenerator random(7);
+    const QString letters = QStringLiteral("abcçdgğıiİoöşuüâ");
+    QStringList words;
+    for (int i = 0; i < 3000; ++i) {
+        QString w;
+        for (int k = int(random.bounded(1, 12)); k > 0; --k)
+            w += letters[int(random.bounded(letters.size()))];
+        words << (i % 7 == 0 ? w.toUpper() : w);
+    }
+    QStringList ordered = words;
+    std::stable_sort(ordered.begin(), ordered.end(), [](const QString& a, const QString& b) {
+        return Collation::compare(a, b) < 0;
+    });
+    QStringList nearly = ordered;
+    for (int i = 0; i < 40; ++i) nearly.move(int(random.bounded(3000)), int(random.bounded(3000)));
+    QStringList reversed(ordered.rbegin(), ordered.rend());
+    QStringList repeated;
+    for (int i = 0; i < 3000; ++i) repeated << ordered[i / 300 * 300];
+    const std::pair<const char*, QStringList> orders[] = {{"ordered", ordered},
+                                                          {"nearly ordered", nearly},
+                                                          {"reversed", reversed},
+                                                          {"shuffled", words},
+                                                          {"runs of equal values", repeated}};
+    const std::vector<int> splits[] = {{3000}, {1000, 0, 1000, 1000}, {1, 2999}, {2999, 1, 0}};
+    for (const auto& [label, values] : orders) {
+        for (const auto& split : splits) {
+            SCOPED_TRACE(std::string(label) + ", " + std::to_string(split.size()) + " parts");
+            const TTextIndex index = indexInParts(values, split);
+            ASSERT_EQ(index.size(), values.size());
+            for (int trial = 0; trial < 200; ++trial) {
+                const int row = int(random.bounded(values.size()));
+                const QString prefix = values[row].left(int(random.bounded(1, 4)));
+                EXPECT_EQ(index.find(prefix, true, false), firstByWalk(values, prefix))
+                    << qPrintable(prefix);
+                EXPECT_EQ(index.text(row), values[row]);
+            }
+            for (int trial = 0; trial < 50; ++trial) {
+                const int from = int(random.bounded(values.size()));
+                const QString prefix = values[int(random.bounded(values.size()))].left(2);
+                int expected = -1;
+                for (int k = 0; k < values.size() && expected < 0; ++k)
+                    if (Collation::hasPrefix(values[(from + k) % values.size()], prefix))
+                        expected = (from + k) % values.size();
+                EXPECT_EQ(index.findFrom(prefix, from), expected) << qPrintable(prefix);
+            }
+        }
+    }
+}
+
+// An index dropped while its order is still being made ends that work first.
+TEST(TextIndex, AnIndexDroppedWhileOrderingGoesCleanly) {
+    QStringList values;
+    for (int i = 0; i < 200000; ++i) values << QStringLiteral("söz%1").arg(i * 7919 % 200000);
+    for (int round = 0; round < 3; ++round) {
+        TTextIndex index = indexInParts(values, {50000, 50000, 50000, 50000});
+        if (round == 1) index = indexInParts(values, {200000});  // replaced while ordering
+        if (round == 2) {
+            EXPECT_EQ(index.find(QStringLiteral("söz0"), false, false), 0);
+        }
+    }
+}
+
+}  // namespace
