@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/error.h"
@@ -27,6 +29,11 @@ constexpr int kSearchedChildrenLimit = 1000;
 // descendants (a spreadsheet's cell), which is far too large to search.
 constexpr const char* kHeardEvents[] = {"object:state-changed:focused", "object:text-caret-moved",
                                         "object:active-descendant-changed"};
+
+// The events of focus changes: a control's focused state, and a window no longer active
+// (LibreOffice reports its window, not its paragraph, losing the focus to a key's grab).
+constexpr char kFocused[] = "object:state-changed:focused";
+constexpr char kDeactivated[] = "window:deactivate";
 
 struct TUnref {
     void operator()(void* object) const { g_object_unref(object); }
@@ -291,6 +298,11 @@ TAtspiCapture::~TAtspiCapture() {
             atspi_event_listener_deregister(listener_, event, nullptr);
         g_object_unref(listener_);
     }
+    if (changeListener_) {
+        atspi_event_listener_deregister(changeListener_, kFocused, nullptr);
+        atspi_event_listener_deregister(changeListener_, kDeactivated, nullptr);
+        g_object_unref(changeListener_);
+    }
     for (AtspiAccessible* object : heard_) g_object_unref(object);
 }
 
@@ -308,6 +320,9 @@ bool TAtspiCapture::attach() {
         for (const char* event : kHeardEvents)
             atspi_event_listener_register(listener_, event, nullptr);
     }
+    changeListener_ = atspi_event_listener_new(&TAtspiCapture::reportFocusChange, this, nullptr);
+    atspi_event_listener_register(changeListener_, kFocused, nullptr);
+    atspi_event_listener_register(changeListener_, kDeactivated, nullptr);
     switchAccessibilityOn(kCallTimeoutMs);
     return answers(bus_);
 }
@@ -326,6 +341,21 @@ void TAtspiCapture::onEvent(AtspiEvent* event, void* self) {
     }
     g_boxed_free(ATSPI_TYPE_EVENT, event);
 }
+
+void TAtspiCapture::reportFocusChange(AtspiEvent* event, void* self) {
+    auto* capture = static_cast<TAtspiCapture*>(self);
+    GError* error = nullptr;
+    const guint application =
+        event->source ? atspi_accessible_get_process_id(event->source, &error) : 0;
+    if (error)
+        g_error_free(error);  // gone with its application
+    else if (capture->focusChange_ && application && application != static_cast<guint>(getpid()))
+        capture->focusChange_(application,
+                              event->detail1 != 0 && std::string_view(event->type) != kDeactivated);
+    g_boxed_free(ATSPI_TYPE_EVENT, event);
+}
+
+void TAtspiCapture::onFocusChange(TFocusChange handler) { focusChange_ = std::move(handler); }
 
 void TAtspiCapture::remember(AtspiAccessible* object) {
     const auto known = std::find(heard_.begin(), heard_.end(), object);

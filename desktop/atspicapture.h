@@ -30,6 +30,7 @@ public:
     TAtspiCapture& operator=(const TAtspiCapture&) = delete;
 
     QString focusedText() override;
+    void onFocusChange(TFocusChange handler) override;
 
 private:
     bool attach();
@@ -37,9 +38,12 @@ private:
     void remember(AtspiAccessible* object);
     // With a foreground process, see stillFocused.
     AtspiAccessible* heardFocus(std::optional<unsigned> foreground) const;
+    static void reportFocusChange(AtspiEvent* event, void* self);
 
     const std::size_t heardLimit_;
     DBusConnection* bus_ = nullptr;
     AtspiEventListener* listener_ = nullptr;
     std::deque<AtspiAccessible*> heard_;  // newest first, each held by a reference
+    AtspiEventListener* changeListener_ = nullptr;
+    TFocusChange focusChange_;
 };

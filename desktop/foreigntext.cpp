@@ -1,6 +1,7 @@
 #include "desktop/foreigntext.h"
 
 #include <QApplication>
+#include <utility>
 
 #include "desktop/atspicapture.h"
 #include "desktop/owntext.h"
@@ -27,6 +28,9 @@ public:
         // has left.
         if (QApplication::activeWindow()) QApplication::setActiveWindow(nullptr);
         return foreign_->focusedText();
+    }
+    void onFocusChange(TFocusChange handler) override {
+        foreign_->onFocusChange(std::move(handler));
     }
 
 private:

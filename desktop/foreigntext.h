@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
+#include <functional>
 #include <memory>
 
 // The failures of a capture, as the user reads them.
@@ -23,6 +25,14 @@ public:
     // NoForeignSource when no other application has an active window, NoFocusedControl
     // when that window has no focused control.
     virtual QString focusedText() = 0;
+
+    // Called on the GUI thread each time a control of another application takes the focus
+    // (gained) or loses it, or a window of another application stops being active (not
+    // gained), in the order each application reports it; application is its process id.
+    // Calling back into the capture from the handler is not allowed: it runs inside the
+    // bus's dispatch.
+    using TFocusChange = std::function<void(qint64 application, bool gained)>;
+    virtual void onFocusChange(TFocusChange handler) = 0;
 };
 
 // Zelto's own focused widget when one of its windows has the focus, else the AT-SPI capture

@@ -20,6 +20,9 @@ signals:
     // foreign application still without focus while the key is grabbed. Through the
     // Wayland portal, when the desktop reports the shortcut (it keeps the key to itself).
     void activated(int id);
+    // On the press, where the key is grabbed from the session (X11): the grab takes the focus
+    // from the foreground application, which gets it back only after activated.
+    void grabbed(int id);
     // Where the desktop answers later (the Wayland portal), registerHotkey's true means
     // "asked"; this comes once if the desktop then refuses or cannot be reached. Show the
     // same message as for false.

@@ -3,6 +3,7 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "desktop/foreigntext.h"
 
@@ -19,6 +20,7 @@ public:
     explicit TPrimaryFallback(std::unique_ptr<TForeignText> bus) : bus_(std::move(bus)) {}
 
     QString focusedText() override;
+    void onFocusChange(TFocusChange handler) override { bus_->onFocusChange(std::move(handler)); }
 
 private:
     std::unique_ptr<TForeignText> bus_;

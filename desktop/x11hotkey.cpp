@@ -15,6 +15,14 @@
 
 namespace {
 
+// A held key's repeat is a release and a press at the same time, give or take a tick of the
+// server's clock; a person's next press comes far later.
+constexpr uint32_t kRepeatSlackMs = 2;
+
+bool isRepeat(uint32_t pressTime, uint32_t releaseTime) {
+    return pressTime - releaseTime <= kRepeatSlackMs;
+}
+
 QNativeInterface::QX11Application* x11() {
     return qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
 }
@@ -115,7 +123,11 @@ void TX11Hotkey::unregisterHotkey(int id) {
     if (found == grabs_.end()) return;
     ungrab(found->second);
     grabs_.erase(found);
-    if (pressed_ == id) pressed_.reset();
+    if (pressed_ == id) {
+        pressed_.reset();
+        releasedAt_.reset();
+        overtaken_ = false;
+    }
 }
 
 bool TX11Hotkey::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
@@ -127,15 +139,50 @@ bool TX11Hotkey::nativeEventFilter(const QByteArray& eventType, void* message, q
     if (key->event != rootWindow(x11()->connection())) return false;
 
     if (type == XCB_KEY_PRESS) {
+        if (releasedAt_) {
+            if (isRepeat(key->time, *releasedAt_) && grabs_.at(*pressed_).keycode == key->detail) {
+                releasedAt_.reset();  // still held, and grabbed again
+                emit grabbed(*pressed_);
+                return false;
+            }
+            endGrab();  // that release ended a keystroke; this press begins another
+        }
         // The modifiers count only on the press: xdotool and people let go of them first.
         const uint16_t locks = lockVariants(x11()->display()).back();
         const uint16_t held = key->state & 0xff & ~locks;
         for (const auto& [id, grab] : grabs_)
-            if (grab.keycode == key->detail && grab.modifiers == held) pressed_ = id;
-    } else if (pressed_ && grabs_.at(*pressed_).keycode == key->detail) {
-        const int id = *pressed_;
-        pressed_.reset();
-        emit activated(id);
+            if (grab.keycode == key->detail && grab.modifiers == held) {
+                pressed_ = id;
+                // A repeat the server made just before the key came up, seen here only after
+                // its keystroke has ended: its release is that keystroke's, already counted.
+                overtaken_ = endedAt_ && isRepeat(key->time, *endedAt_);
+                emit grabbed(id);
+            }
+    } else if (pressed_ && !releasedAt_ && grabs_.at(*pressed_).keycode == key->detail) {
+        if (overtaken_) {
+            pressed_.reset();
+            overtaken_ = false;
+            return false;
+        }
+        // Held, the key repeats as a release and a press: the grab goes on while the server
+        // has the key down again, and its press is on its way here.
+        releasedAt_ = key->time;
+        if (!isDown(key->detail)) endGrab();
     }
     return false;  // Qt still sees the event and keeps its X timestamp current
+}
+
+bool TX11Hotkey::isDown(uint8_t keycode) const {
+    xcb_connection_t* connection = x11()->connection();
+    const std::unique_ptr<xcb_query_keymap_reply_t, decltype(&free)> keymap(
+        xcb_query_keymap_reply(connection, xcb_query_keymap(connection), nullptr), &free);
+    return keymap && (keymap->keys[keycode / 8] & (1 << (keycode % 8)));
+}
+
+void TX11Hotkey::endGrab() {
+    const int id = *pressed_;
+    pressed_.reset();
+    endedAt_ = releasedAt_;
+    releasedAt_.reset();
+    emit activated(id);
 }

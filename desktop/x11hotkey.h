@@ -29,7 +29,14 @@ private:
     bool grab(const TGrab& grab);
     void ungrab(const TGrab& grab);
     std::optional<TGrab> grabFor(QKeyCombination combination) const;
+    bool isDown(uint8_t keycode) const;
+    void endGrab();
 
     std::map<int, TGrab> grabs_;
     std::optional<int> pressed_;  // the id whose key went down, until it comes up
+    // The time of a release while the server still had the key down: a repeat, or a new
+    // press already made, whose event tells which.
+    std::optional<uint32_t> releasedAt_;
+    std::optional<uint32_t> endedAt_;  // the release that ended the last keystroke
+    bool overtaken_ = false;           // the key is down for a repeat of that keystroke
 };

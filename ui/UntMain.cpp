@@ -15,7 +15,6 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -26,6 +25,7 @@
 #include "data/table.h"
 #include "desktop/appevents.h"
 #include "desktop/bringtofront.h"
+#include "desktop/focusreturn.h"
 #include "desktop/foreigntext.h"
 #include "desktop/hotkey.h"
 #include "desktop/trayicon.h"
@@ -165,7 +165,11 @@ void TFrmZelto::createTray() {
 void TFrmZelto::createLookup() {
     Hotkey = createHotkey();
     ForeignText = createForeignText();
+    FocusReturn = std::make_unique<TFocusReturn>(*Hotkey, *ForeignText, kFocusReturnBoundMs,
+                                                 kFocusLostBoundMs);
     connect(Hotkey.get(), &THotkey::activated, this, [this](int id) { WMHotKey(id); });
+    connect(FocusReturn.get(), &TFocusReturn::settled, this,
+            Reported([this] { LookupForeignText(); }));
     connect(Hotkey.get(), &THotkey::registrationFailed, this, [](int id) {
         if (id == kLookupHotkey) ShowMessageBox(kHotkeyTaken);
     });
@@ -579,9 +583,8 @@ void TFrmZelto::FormShow(QObject*) {
 void TFrmZelto::FormHide(QObject*) { Hotkey->unregisterHotkey(kLookupHotkey); }
 
 void TFrmZelto::WMHotKey(int id) {
-    // GTK gives its focus back a moment after the key's grab ends.
-    if (id == kLookupHotkey)
-        QTimer::singleShot(50, this, Reported([this] { LookupForeignText(); }));
+    // The foreground application gets its focus back a moment after the key's grab ends.
+    if (id == kLookupHotkey) FocusReturn->await();
 }
 
 QString TFrmZelto::GetForeignFocus() { return ForeignText->focusedText(); }

@@ -15,6 +15,7 @@ class QStatusBar;
 class QToolBar;
 class TAppEvents;
 class TDataSource;
+class TFocusReturn;
 class TForeignText;
 class THotkey;
 class TJetConnection;
@@ -52,6 +53,12 @@ public:
         "Zelto.Mdb Dosyasının Bu dosya ile aynı yerde olması gerekiyor";
     static constexpr auto kHotkeyTaken = "Alt-Shift-F9 Tuş Kombinasyonu uygulanamıyor";
     static constexpr int kLookupHotkey = 1;
+    // The longest wait after the key for the foreground application's focus to come back:
+    // for one that reports nothing, as long as GTK takes; for a change known to be coming
+    // (the focus reported lost to the key's grab, Qt still behind the server), long enough
+    // for a busy one.
+    static constexpr int kFocusReturnBoundMs = 50;
+    static constexpr int kFocusLostBoundMs = 500;
 
     // Opens the search box's editor with its stored text, all selected, and focuses it; while
     // the box does not show (the about page), nothing changes.
@@ -125,6 +132,7 @@ public:
     TAppEvents* AppEvents;
     std::unique_ptr<THotkey> Hotkey;
     std::unique_ptr<TForeignText> ForeignText;
+    std::unique_ptr<TFocusReturn> FocusReturn;  // after ForeignText, which it listens to
 
 public slots:
     void FormCreate(QObject* Sender);

@@ -6,7 +6,6 @@ failures (lookups whose entry did not show) and rss_growth_kb (growth of Zelto's
 memory from the end of the first 1,000 lookups to the end).
 
 usage: soak.py SOURCE_DIR ZELTO MKDICT [LOOKUPS]"""
-import ctypes
 import os
 import subprocess
 import sys
@@ -16,39 +15,11 @@ import time
 source_dir, program, mkdict = sys.argv[1:4]
 lookups = int(sys.argv[4]) if len(sys.argv) > 4 else 10000
 sys.path.insert(0, os.path.join(source_dir, "tests", "reliability"))
-from zeltodesk import Zelto, wait_for  # noqa: E402
+from zeltodesk import LookupKey, Zelto, wait_for  # noqa: E402
 
 ENTRIES = 2000
 WARM_UP = min(1000, lookups // 2)
 LOOKUP_TIMEOUT = 5.0
-
-
-class TKeys:
-    """Alt+Shift+F9 as real key events (XTest), as a user's keyboard sends them."""
-
-    def __init__(self):
-        self.x11 = ctypes.CDLL("libX11.so.6")
-        self.xtst = ctypes.CDLL("libXtst.so.6")
-        self.x11.XOpenDisplay.restype = ctypes.c_void_p
-        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        self.x11.XStringToKeysym.restype = ctypes.c_ulong
-        self.x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
-        self.x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-        self.x11.XFlush.argtypes = [ctypes.c_void_p]
-        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
-                                                ctypes.c_ulong]
-        self.display = self.x11.XOpenDisplay(None)
-        if not self.display:
-            raise SystemExit("soak: no X display")
-        self.codes = [self.x11.XKeysymToKeycode(self.display, self.x11.XStringToKeysym(name))
-                      for name in (b"Alt_L", b"Shift_L", b"F9")]
-
-    def hotkey(self):
-        for code in self.codes:
-            self.xtst.XTestFakeKeyEvent(self.display, code, True, 0)
-        for code in reversed(self.codes):
-            self.xtst.XTestFakeKeyEvent(self.display, code, False, 0)
-        self.x11.XFlush(self.display)
 
 
 def main():
@@ -64,7 +35,7 @@ def main():
             stdout=subprocess.PIPE, text=True, bufsize=1)
         try:
             target.stdout.readline()
-            keys = TKeys()
+            keys = LookupKey()
             label = zelto.header_label()
             failures = 0
             baseline = 0

@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """A foreign GTK 3 application with one control; prints "ready" once its window is
 active with the control focused.
-Usage: gtk_target.py entry|password|button|nofocus|textview TEXT [REPEAT]"""
+Usage: gtk_target.py entry|late|password|button|nofocus|textview TEXT [REPEAT]
+late: an entry that the window focuses again only a moment after it gets the focus back, as
+LibreOffice does after another client's keyboard grab."""
 import sys
 
 import gi
@@ -9,11 +11,12 @@ import gi
 gi.require_version("Gtk", "3.0")
 from gi.repository import GLib, Gtk  # noqa: E402
 
+LATE_MS = 10
 kind = sys.argv[1]
 text = (sys.argv[2] if len(sys.argv) > 2 else "") * (int(sys.argv[3]) if len(sys.argv) > 3 else 1)
 window = Gtk.Window(title="target")
 window.set_default_size(400, 200)
-if kind in ("entry", "password"):
+if kind in ("entry", "late", "password"):
     control = Gtk.Entry(text=text, visibility=kind != "password")
 elif kind == "button":
     control = Gtk.Button(label=text)
@@ -30,6 +33,21 @@ window.connect("destroy", Gtk.main_quit)
 window.show_all()
 if kind != "nofocus":
     control.grab_focus()
+if kind == "late":
+    def refocus():
+        control.grab_focus()
+        return False
+
+    def on_focus_in(*_):
+        GLib.timeout_add(LATE_MS, refocus)
+        return False
+
+    def on_focus_out(*_):
+        window.set_focus(None)
+        return False
+
+    window.connect("focus-in-event", on_focus_in)
+    window.connect("focus-out-event", on_focus_out)
 window.present()
 
 

@@ -26,17 +26,26 @@ protected:
 
 TEST_F(X11HotkeyTest, FiresOnceOnTheReleaseOfARealKeystroke) {
     ASSERT_TRUE(hotkey->registerHotkey(kId, kLookupKey));
+    QSignalSpy grabs(hotkey.get(), &THotkey::grabbed);
+    // Held past the server's repeat delay, the key repeats as releases and presses.
+    for (const int heldMs : {kSettleMs, 1500}) {
+        SCOPED_TRACE(heldMs);
+        activations.clear();
+        grabs.clear();
+        xdotool({"keydown", "alt+shift+F9"});
+        EXPECT_TRUE(grabs.count() > 0 || grabs.wait(5000)) << "the grab went unreported";
+        QTest::qWait(heldMs);
+        EXPECT_EQ(activations.count(), 0) << "fired before the release";
+        xdotool({"keyup", "F9"});
+        EXPECT_TRUE(activations.count() > 0 || activations.wait(5000));
+        xdotool({"keyup", "alt+shift"});
+        QTest::qWait(kSettleMs);
 
-    xdotool({"keydown", "alt+shift+F9"});
-    QTest::qWait(kSettleMs);
-    EXPECT_EQ(activations.count(), 0) << "fired on the press";
-    xdotool({"keyup", "F9"});
-    ASSERT_TRUE(activations.wait(5000));
-    xdotool({"keyup", "alt+shift"});
-    QTest::qWait(kSettleMs);
-
-    ASSERT_EQ(activations.count(), 1);
-    EXPECT_EQ(activations.at(0).at(0).toInt(), kId);
+        ASSERT_EQ(activations.count(), 1);
+        EXPECT_EQ(activations.at(0).at(0).toInt(), kId);
+        ASSERT_GE(grabs.count(), 1);
+        EXPECT_EQ(grabs.at(0).at(0).toInt(), kId);
+    }
 }
 
 TEST_F(X11HotkeyTest, FiresWhateverTheLockKeys) {

@@ -1,6 +1,7 @@
 """A real Zelto on the private display of scripts/with-display, driven as a user drives it:
 keys through XTest (xdotool), buttons through their accessible actions, and what the window
 shows read back over the accessibility bus. Nothing inside Zelto helps."""
+import ctypes
 import os
 import shutil
 import signal
@@ -29,6 +30,43 @@ def wait_for(predicate, timeout=10.0, what="a condition"):
 def xdotool(*args, check=True):
     return subprocess.run(["xdotool", *args], check=check, capture_output=True, text=True,
                           timeout=30).stdout.strip()
+
+
+class LookupKey:
+    """Alt+Shift+F9 as real key events (XTest) sent from this process, as a keyboard sends
+    them: quicker and closer to the key than a program started for each press."""
+
+    def __init__(self):
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        self.xtst = ctypes.CDLL("libXtst.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XStringToKeysym.restype = ctypes.c_ulong
+        self.x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        self.x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.x11.XFlush.argtypes = [ctypes.c_void_p]
+        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                                ctypes.c_ulong]
+        self.display = self.x11.XOpenDisplay(None)
+        if not self.display:
+            raise SystemExit("no X display")
+        self.codes = [self.x11.XKeysymToKeycode(self.display, self.x11.XStringToKeysym(name))
+                      for name in (b"Alt_L", b"Shift_L", b"F9")]
+
+    def _send(self, codes, down):
+        for code in codes:
+            self.xtst.XTestFakeKeyEvent(self.display, code, down, 0)
+        self.x11.XFlush(self.display)
+
+    def press(self):
+        self._send(self.codes, True)
+
+    def release(self):
+        self._send(reversed(self.codes), False)
+
+    def hotkey(self):
+        self.press()
+        self.release()
 
 
 def make_dictionary(mkdict, tsv, path):

@@ -6,6 +6,9 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "desktop/foreigntext.h"
 #include "tests/ui/fixture.h"
@@ -34,6 +37,8 @@ private slots:
     void looksUpTheForeignFocusedControl_data();
     void looksUpTheForeignFocusedControl();
     void insideTheOwnSearchBoxSearchesAgain();
+    void quickSuccessiveLookupsReadTheProgramInFront();
+    void aHeldKeyLooksUpOnceOnItsRelease();
     void fromTheAboutPageTheResultShows();
     void fromTheTrayTheWindowComesBack();
     void aSecondCopyCannotRegister();
@@ -85,6 +90,9 @@ void TestLookupEndToEnd::looksUpTheForeignFocusedControl_data() {
                                                    << "" << lookedUp("", "zaman", "time");
     QTest::newRow("button: its caption") << "button"
                                          << "Kalem" << lookedUp("kalem", "kalem", "pencil");
+    QTest::newRow("GTK entry focused again late")
+        << "late"
+        << "Kalem" << lookedUp("kalem", "kalem", "pencil");
     QTest::newRow("Qt line edit with accessibility on")
         << "qt"
         << "KELEBEK" << lookedUp("kelebek", "kelebek", "butterfly");
@@ -122,6 +130,47 @@ void TestLookupEndToEnd::insideTheOwnSearchBoxSearchesAgain() {
     QJsonObject again = typed;
     again["selected"] = "Kel";
     QCOMPARE(zelto_.waitForState(again), again);
+    expectInFront(window);
+    zelto_.expectNoDialogFor(300);
+}
+
+void TestLookupEndToEnd::quickSuccessiveLookupsReadTheProgramInFront() {
+    const QString window = startZelto();
+    QVERIFY(!window.isEmpty());
+    // Each new target comes up in front of the ones before, which stay open: the key follows
+    // at once, before the last lookup's focus changes have all been reported.
+    std::vector<std::unique_ptr<TForeignTarget>> targets;
+    const std::pair<QString, QString> entries[] = {
+        {"kitap", "book"}, {"kalem", "pencil"}, {"kedi", "cat"}, {"kelime", "word"}};
+    for (const auto& [text, meaning] : entries) {
+        targets.push_back(std::make_unique<TForeignTarget>("entry", text));
+        QVERIFY(targets.back()->ready());
+        E2E::pressLookupKey();
+        const QJsonObject expected = lookedUp(text, text, meaning);
+        QCOMPARE(zelto_.waitForState(expected), expected);
+        expectInFront(window);
+    }
+    zelto_.expectNoDialogFor(300);
+}
+
+void TestLookupEndToEnd::aHeldKeyLooksUpOnceOnItsRelease() {
+    const QString window = startZelto();
+    QVERIFY(!window.isEmpty());
+    zelto_.clickAt(window, points_.last);
+    QCOMPARE(zelto_.waitForState({{"headword", "zaman"}})["headword"], "zaman");
+    TForeignTarget target("entry", "Kitap");
+    QVERIFY(target.ready());
+
+    // Held past the server's repeat delay, the key repeats as releases and presses; the
+    // target keeps losing its focus to the grab all that time.
+    run("xdotool", {"keydown", "alt+shift+F9"});
+    QTest::qWait(1500);
+    const QJsonObject held = zelto_.state();
+    run("xdotool", {"keyup", "alt+shift+F9"});  // before any check can end the case
+    QCOMPARE(held["box"], "");
+    QCOMPARE(held["active"], false);
+    const QJsonObject expected = lookedUp("kitap", "kitap", "book");
+    QCOMPARE(zelto_.waitForState(expected), expected);
     expectInFront(window);
     zelto_.expectNoDialogFor(300);
 }

@@ -39,7 +39,7 @@ void pressLookupKey();
 }  // namespace E2E
 
 // A foreign application holding one focused control (tests/desktop's targets): gtk kinds
-// entry, button, nofocus; "qt" for a Qt line edit with accessibility on.
+// entry, late, button, nofocus; "qt" for a Qt line edit with accessibility on.
 class TForeignTarget {
 public:
     TForeignTarget(const QString& kind, const QString& text);

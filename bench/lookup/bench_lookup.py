@@ -1,0 +1,245 @@
+#!/usr/bin/python3
+"""Key-to-filled-box time of the lookup key: real Alt+Shift+F9 presses (XTest) against the
+real Zelto, with a GTK 3 entry and then a LibreOffice Writer paragraph in front. The time
+runs from the key's events leaving this process to Zelto's search box reporting the
+target's text over the accessibility bus. Each press waits until Zelto has taken the loss of
+its focus to the target as final (Qt does so 100 ms after the server), as a person's press
+would come. Prints, for each target, its lookups, failures (with Zelto's message when it
+showed one), p50_ms and p95_ms.
+
+usage: bench_lookup.py SOURCE_DIR ZELTO MKDICT [--hold-ms=N] [LOOKUPS [TARGET...]]
+TARGET: gtk3_entry, libreoffice_paragraph (default both)
+--hold-ms=N: the key is held N ms, as a hand holds it, and the time runs from its release."""
+import math
+import os
+import string
+import subprocess
+import sys
+import tempfile
+import time
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi, GLib  # noqa: E402
+
+source_dir, program, mkdict = sys.argv[1:4]
+arguments = sys.argv[4:]
+hold_ms = 0
+if arguments and arguments[0].startswith("--hold-ms="):
+    hold_ms = int(arguments.pop(0).split("=", 1)[1])
+lookups = int(arguments[0]) if arguments else 60
+chosen = arguments[1:] or ["gtk3_entry", "libreoffice_paragraph"]
+sys.path.insert(0, os.path.join(source_dir, "tests", "reliability"))
+from zeltodesk import LookupKey, Zelto, children, find, wait_for, xdotool  # noqa: E402
+
+WARM_UP = 3
+LOOKUP_TIMEOUT = 3.0
+# Letters only, all of one length: Writer's word completion then never leaves a proposed
+# ending selected after the last letter typed.
+WORDS = ["bench" + a + b + c for a in "abc" for b in string.ascii_lowercase
+         for c in string.ascii_lowercase]
+
+
+class GtkEntry:
+    """A GTK 3 window with one entry (the soak's), which takes the focus back itself."""
+    name = "gtk3_entry"
+
+    def __init__(self, root):
+        self.proc = subprocess.Popen(
+            ["/usr/bin/python3", os.path.join(source_dir, "bench", "soak", "soak_entry.py")],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
+        self.proc.stdout.readline()
+
+    def show(self, word):
+        self.proc.stdin.write(word + "\n")
+        if self.proc.stdout.readline().strip() != "ready":
+            raise SystemExit("bench: the GTK entry did not take the focus")
+
+    def close(self):
+        self.proc.kill()
+        self.proc.wait(10)
+
+
+class WriterParagraph:
+    """LibreOffice Writer (its GTK 3 face) on a new document of one paragraph, holding one
+    word with the caret after it."""
+    name = "libreoffice_paragraph"
+    SETTINGS = """<?xml version="1.0" encoding="UTF-8"?>
+<oor:items xmlns:oor="http://openoffice.org/2001/registry">
+<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="ShowTipOfTheDay" \
+oor:op="fuse"><value>false</value></prop></item>
+<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="FirstRun" \
+oor:op="fuse"><value>false</value></prop></item>
+</oor:items>
+"""
+
+    def __init__(self, root):
+        profile = os.path.join(root, "libreoffice")
+        os.makedirs(os.path.join(profile, "user"))
+        with open(os.path.join(profile, "user", "registrymodifications.xcu"), "w") as out:
+            out.write(self.SETTINGS)
+        self.proc = subprocess.Popen(
+            ["soffice", "--norestore", "--nologo", "--writer",
+             "-env:UserInstallation=file://" + profile],
+            env=dict(os.environ, SAL_USE_VCLPLUGIN="gtk3"), stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        self.window = wait_for(lambda: xdotool("search", "--onlyvisible", "--name",
+                                               "LibreOffice Writer$", check=False).split(),
+                               60, "Writer's window")[-1]
+        self.paragraph = wait_for(self._paragraph, 30, "Writer's paragraph")
+
+    def _paragraph(self):
+        # soffice starts the office in a process of its own: the application goes by name.
+        for app in children(Atspi.get_desktop(0)):
+            try:
+                if app.get_name() != "soffice":
+                    continue
+            except GLib.Error:
+                continue
+            document = find(app, "document text")
+            return document.get_child_at_index(0) if document else None
+        return None
+
+    def _holds(self, word):
+        paragraph = self.paragraph
+        paragraph.clear_cache()
+        return (paragraph.get_state_set().contains(Atspi.StateType.FOCUSED) and
+                Atspi.Text.get_text(paragraph, 0, Atspi.Text.get_character_count(paragraph)) ==
+                word)
+
+    def show(self, word):
+        xdotool("windowactivate", "--sync", self.window, check=False)
+        wait_for(lambda: xdotool("getactivewindow", check=False) == self.window, 10,
+                 "Writer in front")
+        xdotool("key", "ctrl+a")
+        xdotool("type", word)
+        wait_for(lambda: self._holds(word), 10, "the paragraph to hold " + word)
+
+    def close(self):
+        # Asked to end, the office also removes its single-instance pipe.
+        self.proc.terminate()
+        try:
+            self.proc.wait(20)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait(10)
+
+
+class SearchBoxWatch:
+    """Notes when Zelto's search box reports a text, or one of Zelto's boxes comes up."""
+
+    def __init__(self, zelto):
+        self.zelto = zelto
+        bar = wait_for(lambda: find(zelto.refreshed(), "tool bar", "Arama Araç Çubuğu"), 10,
+                       "the search bar")
+        self.box = find(bar, "text")
+        self.expected = None
+        self.filled_at = None
+        self.box_up = False
+        self.listener = Atspi.EventListener.new(self._on_event)
+        self.listener.register("object:text-changed:insert")
+        self.listener.register("window:activate")
+
+    def _on_event(self, event):
+        if event.type.startswith("object:text-changed"):
+            if event.source == self.box and event.any_data == self.expected:
+                self.filled_at = time.monotonic()
+        elif event.source.get_role() in (Atspi.Role.ALERT, Atspi.Role.DIALOG):
+            self.box_up = True
+
+    def _active(self):
+        for window in children(self.zelto.refreshed()):
+            try:
+                if window.get_state_set().contains(Atspi.StateType.ACTIVE):
+                    return True
+            except GLib.Error:
+                pass
+        return False
+
+    def lookup(self, key, word):
+        """Milliseconds from the key to the box holding word, or None."""
+        wait_for(lambda: not self._active(), 10, "Zelto to let the focus go")
+        context = GLib.MainContext.default()
+        while context.iteration(False):
+            pass
+        self.expected, self.filled_at, self.box_up = word, None, False
+        timed_out = []
+        timer = GLib.timeout_add(int(LOOKUP_TIMEOUT * 1000), lambda: timed_out.append(1))
+        key.press()
+        time.sleep(hold_ms / 1000)
+        started = time.monotonic()
+        key.release()
+        while self.filled_at is None and not self.box_up and not timed_out:
+            context.iteration(True)
+        if not timed_out:
+            GLib.source_remove(timer)
+        if self.filled_at is None or self.zelto.search_text() != word:
+            return None
+        return (self.filled_at - started) * 1000
+
+
+def percentile(values, share):
+    ordered = sorted(values)
+    return ordered[max(0, math.ceil(share * len(ordered)) - 1)]
+
+
+def measure(zelto, watch, key, target, words):
+    times, failures, messages = [], 0, set()
+    for i, word in enumerate(words):
+        target.show(word)
+        elapsed = watch.lookup(key, word)
+        if elapsed is None:
+            texts = zelto.dialog_texts()
+            if texts:
+                messages.add(" ".join(t for t in texts if t not in ("Zelto", "OK")))
+                zelto.close_dialog()
+        if i < WARM_UP:
+            continue
+        if elapsed is None:
+            failures += 1
+        else:
+            times.append(elapsed)
+    name = target.name
+    print("%s_lookups: %d" % (name, len(words) - WARM_UP))
+    print("%s_failures: %d" % (name, failures))
+    for message in sorted(messages):
+        print("%s_error: %s" % (name, message))
+    for label, share in (("p50", 0.5), ("p95", 0.95)):
+        print("%s_%s_ms: %s" % (name, label,
+                                "%.1f" % percentile(times, share) if times else "none"))
+    sys.stdout.flush()
+    return failures
+
+
+def main():
+    targets = {cls.name: cls for cls in (GtkEntry, WriterParagraph)}
+    unknown = [name for name in chosen if name not in targets]
+    if unknown:
+        raise SystemExit("bench: unknown target " + ", ".join(unknown))
+    failed = 0
+    with tempfile.TemporaryDirectory() as root:
+        tsv = os.path.join(root, "words.tsv")
+        with open(tsv, "w") as out:
+            for word in WORDS:
+                out.write("%s\tanlamı: %s\n" % (word, word))
+        zelto = Zelto(program, mkdict, tsv, root).start()
+        try:
+            watch = SearchBoxWatch(zelto)
+            key = LookupKey()
+            for n, name in enumerate(chosen):
+                target = targets[name](root)
+                try:
+                    words = [WORDS[(n * 331 + i * 37) % len(WORDS)]
+                             for i in range(lookups + WARM_UP)]
+                    failed += measure(zelto, watch, key, target, words)
+                finally:
+                    target.close()
+            zelto.terminate()
+        finally:
+            zelto.kill()
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

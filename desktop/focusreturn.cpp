@@ -1,0 +1,77 @@
+#include "desktop/focusreturn.h"
+
+#include <QGuiApplication>
+#include <QWindow>
+#include <algorithm>
+
+#include "desktop/foreigntext.h"
+#include "desktop/hotkey.h"
+#include "desktop/owntext.h"
+
+namespace {
+
+// GTK reports a control's focus coming back in a few events, the first before its state
+// says so: the lookup goes once they have stopped for this long.
+constexpr qint64 kSettleMs = 5;
+
+}  // namespace
+
+TFocusReturn::TFocusReturn(THotkey& hotkey, TForeignText& capture, int boundMs, int lostBoundMs)
+    : capture_(capture), boundMs_(boundMs), lostBoundMs_(lostBoundMs) {
+    wait_.setSingleShot(true);
+    connect(&wait_, &QTimer::timeout, this, &TFocusReturn::onTimeout);
+    connect(&hotkey, &THotkey::grabbed, this, [this] { forget(true); });
+    capture.onFocusChange(
+        [this](qint64 application, bool gained) { onFocusChange(application, gained); });
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] {
+        if (wait_.isActive() && !qtLags()) wait_.start(0);
+    });
+}
+
+TFocusReturn::~TFocusReturn() { capture_.onFocusChange({}); }
+
+void TFocusReturn::forget(bool grabbed) {
+    grabbed_ = grabbed;
+    focusBack_ = false;
+    lost_.clear();
+}
+
+void TFocusReturn::await() {
+    // The own window keeps its focus through the grab; a zero wait still leaves the bus's
+    // dispatch and the key's handling before the lookup runs.
+    own_ = OwnWindowFocused();
+    waited_.start();
+    wait_.start(own_ ? 0 : grabbed_ && focusBack_ ? settling() : boundMs_);
+}
+
+qint64 TFocusReturn::settling() const {
+    return std::max<qint64>(0, kSettleMs - sinceGain_.elapsed());
+}
+
+// Qt takes a lost focus as final only some time after the server moved it: until then its
+// window would not ask the window manager to be activated, and a lookup's activation would
+// be undone when Qt catches up.
+bool TFocusReturn::qtLags() const { return !own_ && QGuiApplication::focusWindow(); }
+
+void TFocusReturn::onTimeout() {
+    if (!own_) {
+        if (focusBack_ && settling() > 0) return wait_.start(static_cast<int>(settling()));
+        const qint64 left = lostBoundMs_ - waited_.elapsed();
+        const bool coming = (!focusBack_ && !lost_.empty()) || qtLags();
+        if (coming && left > 0) return wait_.start(static_cast<int>(left));
+    }
+    forget(false);
+    emit settled();
+}
+
+void TFocusReturn::onFocusChange(qint64 application, bool gained) {
+    if (!gained) {
+        lost_.insert(application);
+        focusBack_ = false;
+        return;
+    }
+    if (!lost_.count(application)) return;  // older news, on its way before the grab
+    focusBack_ = true;
+    sinceGain_.start();
+    if (wait_.isActive() && !own_) wait_.start(static_cast<int>(kSettleMs));
+}
