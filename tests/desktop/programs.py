@@ -7,26 +7,17 @@ import os
 import signal
 import subprocess
 import sys
-import time
 
 import gi
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "reliability"))
+from zeltodesk import wait_for  # noqa: E402
+
 # Generous: LibreOffice and Firefox start in tens of seconds on a loaded machine.
 START_TIMEOUT = 120
-
-
-def wait_for(predicate, timeout, what):
-    end = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() > end:
-            raise AssertionError("timed out waiting for " + what)
-        time.sleep(0.1)
 
 
 def _children(node):
