@@ -31,7 +31,9 @@ if arguments and arguments[0].startswith("--hold-ms="):
 lookups = int(arguments[0]) if arguments else 60
 chosen = arguments[1:] or ["gtk3_entry", "libreoffice_paragraph"]
 sys.path.insert(0, os.path.join(source_dir, "tests", "reliability"))
-from zeltodesk import LookupKey, Zelto, children, find, wait_for, xdotool  # noqa: E402
+sys.path.insert(0, os.path.join(source_dir, "tests", "desktop"))
+import programs  # noqa: E402
+from zeltodesk import LookupKey, Zelto, children, find, wait_for, word_list, xdotool  # noqa: E402
 
 WARM_UP = 3
 LOOKUP_TIMEOUT = 3.0
@@ -65,65 +67,19 @@ class WriterParagraph:
     """LibreOffice Writer (its GTK 3 face) on a new document of one paragraph, holding one
     word with the caret after it."""
     name = "libreoffice_paragraph"
-    SETTINGS = """<?xml version="1.0" encoding="UTF-8"?>
-<oor:items xmlns:oor="http://openoffice.org/2001/registry">
-<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="ShowTipOfTheDay" \
-oor:op="fuse"><value>false</value></prop></item>
-<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="FirstRun" \
-oor:op="fuse"><value>false</value></prop></item>
-</oor:items>
-"""
 
     def __init__(self, root):
-        profile = os.path.join(root, "libreoffice")
-        os.makedirs(os.path.join(profile, "user"))
-        with open(os.path.join(profile, "user", "registrymodifications.xcu"), "w") as out:
-            out.write(self.SETTINGS)
-        self.proc = subprocess.Popen(
-            ["soffice", "--norestore", "--nologo", "--writer",
-             "-env:UserInstallation=file://" + profile],
-            env=dict(os.environ, SAL_USE_VCLPLUGIN="gtk3"), stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL)
-        self.window = wait_for(lambda: xdotool("search", "--onlyvisible", "--name",
-                                               "LibreOffice Writer$", check=False).split(),
-                               60, "Writer's window")[-1]
-        self.paragraph = wait_for(self._paragraph, 30, "Writer's paragraph")
-
-    def _paragraph(self):
-        # soffice starts the office in a process of its own: the application goes by name.
-        for app in children(Atspi.get_desktop(0)):
-            try:
-                if app.get_name() != "soffice":
-                    continue
-            except GLib.Error:
-                continue
-            document = find(app, "document text")
-            return document.get_child_at_index(0) if document else None
-        return None
-
-    def _holds(self, word):
-        paragraph = self.paragraph
-        paragraph.clear_cache()
-        return (paragraph.get_state_set().contains(Atspi.StateType.FOCUSED) and
-                Atspi.Text.get_text(paragraph, 0, Atspi.Text.get_character_count(paragraph)) ==
-                word)
+        self.writer = programs.libreoffice_writer(root, WORDS[0])
 
     def show(self, word):
-        xdotool("windowactivate", "--sync", self.window, check=False)
-        wait_for(lambda: xdotool("getactivewindow", check=False) == self.window, 10,
-                 "Writer in front")
-        xdotool("key", "ctrl+a")
+        self.writer.activate()
+        self.writer.key("ctrl+a")
         xdotool("type", word)
-        wait_for(lambda: self._holds(word), 10, "the paragraph to hold " + word)
+        wait_for(lambda: self.writer.focused_text() == word, 10,
+                 "the paragraph to hold " + word)
 
     def close(self):
-        # Asked to end, the office also removes its single-instance pipe.
-        self.proc.terminate()
-        try:
-            self.proc.wait(20)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait(10)
+        self.writer.close()
 
 
 class SearchBoxWatch:
@@ -219,11 +175,7 @@ def main():
         raise SystemExit("bench: unknown target " + ", ".join(unknown))
     failed = 0
     with tempfile.TemporaryDirectory() as root:
-        tsv = os.path.join(root, "words.tsv")
-        with open(tsv, "w") as out:
-            for word in WORDS:
-                out.write("%s\tanlamı: %s\n" % (word, word))
-        zelto = Zelto(program, mkdict, tsv, root).start()
+        zelto = Zelto(program, mkdict, word_list(root, WORDS), root).start()
         try:
             watch = SearchBoxWatch(zelto)
             key = LookupKey()

@@ -15,7 +15,7 @@ import time
 source_dir, program, mkdict = sys.argv[1:4]
 lookups = int(sys.argv[4]) if len(sys.argv) > 4 else 10000
 sys.path.insert(0, os.path.join(source_dir, "tests", "reliability"))
-from zeltodesk import LookupKey, Zelto, wait_for  # noqa: E402
+from zeltodesk import LookupKey, Zelto, wait_for, word_list  # noqa: E402
 
 ENTRIES = 2000
 WARM_UP = min(1000, lookups // 2)
@@ -25,11 +25,7 @@ LOOKUP_TIMEOUT = 5.0
 def main():
     words = ["soak%05d" % i for i in range(ENTRIES)]
     with tempfile.TemporaryDirectory() as root:
-        tsv = os.path.join(root, "soak.tsv")
-        with open(tsv, "w") as out:
-            for word in words:
-                out.write("%s\tanlamı: %s\n" % (word, word))
-        zelto = Zelto(program, mkdict, tsv, root).start()
+        zelto = Zelto(program, mkdict, word_list(root, words), root).start()
         target = subprocess.Popen(["/usr/bin/python3", os.path.join(os.path.dirname(
             os.path.abspath(__file__)), "soak_entry.py")], stdin=subprocess.PIPE,
             stdout=subprocess.PIPE, text=True, bufsize=1)

@@ -73,6 +73,15 @@ def make_dictionary(mkdict, tsv, path):
     subprocess.run([mkdict, "--created", "2024-05-17", "-o", path, tsv], check=True)
 
 
+def word_list(root, words):
+    """A dictionary source in ROOT whose every word means itself, for the benchmarks."""
+    tsv = os.path.join(root, "words.tsv")
+    with open(tsv, "w") as out:
+        for word in words:
+            out.write("%s\tanlamı: %s\n" % (word, word))
+    return tsv
+
+
 def children(node):
     try:
         found = [node.get_child_at_index(i) for i in range(node.get_child_count())]
