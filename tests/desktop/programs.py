@@ -147,15 +147,22 @@ def gnome_text_editor(root, text, find="", save_as=""):
     return editor
 
 
+def _libreoffice(root, module):
+    """A LibreOffice module (Writer, Calc) on its GTK 3 back end, with a profile of its own,
+    its window in front."""
+    home = _home(root, "libreoffice")
+    office = Program("LibreOffice " + module,
+                     ["soffice", "--" + module.lower(), "--norestore", "--nologo",
+                      "--nolockcheck",
+                      "-env:UserInstallation=file://" + os.path.join(home, "profile")],
+                     home, {"SAL_USE_VCLPLUGIN": "gtk3", "GDK_DEBUG": "no-portals"})
+    return office.wait_window("LibreOffice %s$" % module)
+
+
 def libreoffice_writer(root, text):
     """LibreOffice Writer on its GTK 3 back end: a new document, TEXT typed into its first
     paragraph."""
-    home = _home(root, "libreoffice")
-    writer = Program("LibreOffice Writer",
-                     ["soffice", "--writer", "--norestore", "--nologo", "--nolockcheck",
-                      "-env:UserInstallation=file://" + os.path.join(home, "profile")],
-                     home, {"SAL_USE_VCLPLUGIN": "gtk3", "GDK_DEBUG": "no-portals"})
-    writer.wait_window("LibreOffice Writer$")
+    writer = _libreoffice(root, "Writer")
     writer.type(text)
     return writer
 
@@ -163,12 +170,7 @@ def libreoffice_writer(root, text):
 def libreoffice_calc(root, text):
     """LibreOffice Calc on its GTK 3 back end: a new sheet, TEXT typed into cell A1 and the
     cell cursor back on A1 (its Name Box tells where the cursor is)."""
-    home = _home(root, "libreoffice")
-    calc = Program("LibreOffice Calc",
-                   ["soffice", "--calc", "--norestore", "--nologo", "--nolockcheck",
-                    "-env:UserInstallation=file://" + os.path.join(home, "profile")],
-                   home, {"SAL_USE_VCLPLUGIN": "gtk3", "GDK_DEBUG": "no-portals"})
-    calc.wait_window("LibreOffice Calc$")
+    calc = _libreoffice(root, "Calc")
     wait_for(lambda: calc.shows("A1"), START_TIMEOUT, "Calc's cell cursor")
     xdotool("type", "--delay", "80", text)
     calc.key("Return")
