@@ -71,6 +71,9 @@ QString pathOf(const QVariant& value) {
     return value.toString();
 }
 
+// Our unique name as the portal writes it in the paths it makes for us.
+QString senderOf(const QDBusConnection& bus) { return bus.baseService().mid(1).replace('.', '_'); }
+
 void closeSessionAt(QDBusConnection& bus, const QString& session) {
     bus.send(QDBusMessage::createMethodCall(kService, session,
                                             QStringLiteral("org.freedesktop.portal.Session"),
@@ -84,11 +87,16 @@ void closeSessionAt(QDBusConnection& bus, const QString& session) {
 class TLateSessionCloser : public QObject {
     Q_OBJECT
 public:
-    // The application's child, as it outlives the hotkey.
+    // The application's child, as it outlives the hotkey. An answer that had already
+    // reached the hotkey unread never comes here: the session it announced is closed at once
+    // by the path the portal derives from our token.
     TLateSessionCloser(QDBusConnection bus, const QString& requestPath, int answerMs)
         : QObject(QCoreApplication::instance()), bus_(std::move(bus)) {
         bus_.connect(kService, requestPath, kRequestInterface, QStringLiteral("Response"), this,
                      SLOT(onResponse(uint, QVariantMap)));
+        closeSessionAt(
+            bus_,
+            QStringLiteral("%1/session/%2/%3").arg(kDesktopPath, senderOf(bus_), kSessionToken));
         QTimer::singleShot(answerMs, this, &QObject::deleteLater);
     }
 
@@ -167,9 +175,12 @@ void TPortalHotkey::bindShortcuts() {
 void TPortalHotkey::request(const QString& method, const QList<QVariant>& arguments,
                             QVariantMap options, const char* responseSlot, bool boundedAnswer) {
     stopListening();
-    const QString token = QStringLiteral("zelto%1").arg(++requests_);
-    const QString sender = bus_.baseService().mid(1).replace('.', '_');
-    requestPath_ = QStringLiteral("%1/request/%2/%3").arg(kDesktopPath, sender, token);
+    // Unique in the process, not per hotkey: a late closer left by an earlier hotkey
+    // listens on its request's path and must never hear this one's answer.
+    static uint tokens = 0;
+    ++requests_;
+    const QString token = QStringLiteral("zelto%1").arg(++tokens);
+    requestPath_ = QStringLiteral("%1/request/%2/%3").arg(kDesktopPath, senderOf(bus_), token);
     responseSlot_ = responseSlot;
     bus_.connect(kService, requestPath_, kRequestInterface, QStringLiteral("Response"), this,
                  responseSlot_);

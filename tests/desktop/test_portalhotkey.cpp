@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include "base/error.h"
@@ -35,7 +36,9 @@ public:
     // reached the portal before the next one asks for it again, however loaded the machine.
     ~TBackend() { waitForSessions(0); }
     void setMode(const QString& mode) { control_.call("SetMode", mode); }
-    QStringList sessions() { return QDBusReply<QStringList>(control_.call("Sessions")).value(); }
+    QStringList sessions(QDBus::CallMode mode = QDBus::AutoDetect) {
+        return QDBusReply<QStringList>(control_.call(mode, "Sessions")).value();
+    }
     QString seen(const QString& method) {
         return QDBusReply<QString>(control_.call("Seen", method)).value();
     }
@@ -118,17 +121,26 @@ TEST(PortalHotkeyTest, DestructionClosesTheSession) {
     EXPECT_TRUE(backend.waitForSessions(0));
 }
 
-// Unregistered or gone before the portal answered: the session it was opening is closed all
-// the same, and the next registration gets the same session path.
+// Unregistered or gone before the portal's answer was read: the session it was opening is
+// closed all the same, and the next registration gets the same session path.
 TEST(PortalHotkeyTest, ASessionStillOnItsWayIsClosed) {
-    const std::pair<const char*, bool> ends[] = {{"unregistered", true}, {"destroyed", false}};
-    for (const auto& [name, unregister] : ends) {
+    enum class TEnd { Unregistered, Destroyed, DestroyedWithTheAnswerUnread };
+    const std::pair<const char*, TEnd> ends[] = {
+        {"unregistered", TEnd::Unregistered},
+        {"destroyed", TEnd::Destroyed},
+        {"destroyed with the answer unread", TEnd::DestroyedWithTheAnswerUnread}};
+    for (const auto& [name, end] : ends) {
         SCOPED_TRACE(name);
         TBackend backend;
         {
             TPortalHotkey hotkey;
             ASSERT_TRUE(hotkey.registerHotkey(1, kAltShiftF9));
-            if (unregister) hotkey.unregisterHotkey(1);
+            if (end == TEnd::Unregistered) hotkey.unregisterHotkey(1);
+            if (end == TEnd::DestroyedWithTheAnswerUnread) {
+                // No event loop runs here: the answer waits in the hotkey's queue.
+                while (backend.sessions(QDBus::Block).isEmpty()) QThread::msleep(10);
+                QThread::msleep(300);
+            }
         }
         EXPECT_TRUE(QTest::qWaitFor([&] { return !backend.seen("CreateSession").isEmpty(); }));
         EXPECT_TRUE(backend.waitForSessions(0));
