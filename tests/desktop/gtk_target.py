@@ -51,9 +51,16 @@ if kind == "late":
 window.present()
 
 
+def say_ready():
+    print("ready", flush=True)
+    return False
+
+
 def settled():
     if window.is_active() and (kind == "nofocus" or control.has_focus()):
-        print("ready", flush=True)
+        # Below the text view's layout work, which runs in idle time: a long text is laid
+        # out, and answers come promptly, by the time this runs.
+        GLib.idle_add(say_ready, priority=GLib.PRIORITY_LOW)
         return False
     return True
 

@@ -169,11 +169,12 @@ TEST(AtspiCaptureOwnWindowTest, NeverAsksThisProcessAndFindsNoForeignSource) {
 }
 
 // Five megabytes in one read would outlast the bounded call and pass for a dead bus; the
-// word at the caret needs only a few hundred characters.
+// word at the caret needs only a few hundred characters. In lines, as a long document has
+// them: GTK lays out one line of megabytes at every blink of the caret, deaf meanwhile.
 TEST(AtspiCaptureLargeTextTest, TakesTheWordAtTheCaretOfFiveMegabytes) {
-    const QString word = "Kitap ";
-    const int repeat = 5 * (1 << 20) / word.size();
-    auto target = startTarget("textview", word, repeat);
+    const QString line = QString("Kitap ").repeated(13) + '\n';
+    const int repeat = 5 * (1 << 20) / line.size();
+    auto target = startTarget("textview", line, repeat);
     ASSERT_TRUE(target->ready());
     TAtspiCapture capture;
 

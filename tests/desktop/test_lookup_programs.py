@@ -102,8 +102,10 @@ def main():
             wait_for(accessibility_switch, 10, "Zelto to turn the accessibility switch on")
             if target:
                 target.activate()
-                # Readable from now on, once it has built what it shows on the bus.
-                wait_for(lambda: target.focused_text() is not None, programs.START_TIMEOUT,
+                # Readable from now on, once it has built what it shows on the bus: a
+                # page's control may be there before its text is.
+                shown = (lambda text: text is not None) if expected == "" else bool
+                wait_for(lambda: shown(target.focused_text()), programs.START_TIMEOUT,
                          target.name + " on the accessibility bus")
             else:
                 target = make(root, bindir)

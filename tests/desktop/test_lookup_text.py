@@ -129,9 +129,12 @@ CASES = {
     "libreoffice_writer_selection": (
         lambda root: [programs.libreoffice_writer(root, "Kelebek kedi")],
         keys_selecting("Kel", "Home", "shift+Right", "shift+Right", "shift+Right"), "kel"),
-    # A read of the whole text outlasted the bounded call and passed for a dead bus.
+    # A read of the whole text outlasted the bounded call and passed for a dead bus. In lines,
+    # as a long document has them: GTK lays out one line of megabytes at every blink of the
+    # caret and answers nobody meanwhile.
     "gtk3_text_view_five_megabytes": (
-        lambda root: [programs.gtk3_text_view(root, "kelime kitap ", 5 * (1 << 20) // 13)],
+        lambda root: [programs.gtk3_text_view(root, "kelime kitap " * 6 + "\n",
+                                              5 * (1 << 20) // 79)],
         settled_at_caret(0), "kelime"),
     "xfce4_terminal_word_before_the_caret": (lambda root: [programs.xfce4_terminal(root, "Merhaba")],
                                              type_at_prompt("kedi"), "kedi"),
