@@ -7,6 +7,13 @@
 #include "data/parallel.h"
 #include "data/textindex.h"
 
+struct TJetTable::TRead {
+    std::unique_ptr<TJetFile> file;
+    std::vector<quint32> locations;
+    int headwordColumn = -1;
+    std::unique_ptr<TTextIndex> index;
+};
+
 TJetTable::TJetTable(QObject* parent) : QObject(parent) {}
 
 TJetTable::~TJetTable() = default;
@@ -30,12 +37,39 @@ void TJetTable::checkRow(int row) const {
         throw EZeltoError(named(QStringLiteral("Record %1 does not exist").arg(row)));
 }
 
+void TJetTable::OpenAhead() {
+    if (active_ || ahead_.valid() || !connection_) return;
+    try {
+        ahead_ = std::async(std::launch::async, [this, file = connection_->openFile()]() mutable {
+            return read(std::move(file));
+        });
+    } catch (const std::exception&) {
+        // Open meets the same failure again, in its own time.
+    }
+}
+
 void TJetTable::Open() {
     if (active_) return;
+    // Taken first: whatever fails below, a read begun for this Open is not left for the next.
+    std::future<std::unique_ptr<TRead>> ahead = std::move(ahead_);
     if (!connection_) throw EZeltoError(named(QStringLiteral("Missing connection")));
     if (!connection_->Connected()) connection_->Open();
+    const auto table = ahead.valid() ? ahead.get() : read(connection_->openFile());
 
-    auto file = connection_->openFile();
+    file_ = std::move(table->file);
+    locations_ = std::move(table->locations);
+    headwordColumn_ = table->headwordColumn;
+    indexes_.clear();
+    indexes_.emplace(headwordColumn_, std::move(table->index));
+    valuesRow_ = -1;
+    current_ = locations_.empty() ? -1 : 0;
+    bof_ = true;
+    eof_ = locations_.empty();
+    active_ = true;
+    emit DataChange();
+}
+
+std::unique_ptr<TJetTable::TRead> TJetTable::read(std::unique_ptr<TJetFile> file) const {
     file->openTable(tableName_);
     for (const QLatin1String field :
          {DictionarySchema::kKeyColumn, DictionarySchema::kHeadwordColumn,
@@ -77,21 +111,12 @@ void TJetTable::Open() {
     }
     auto index = std::make_unique<TTextIndex>(std::move(pieces));
     index->finish();
-
-    file_ = std::move(file);
-    locations_ = std::move(locations);
-    headwordColumn_ = headword;
-    indexes_.clear();
-    indexes_.emplace(headword, std::move(index));
-    valuesRow_ = -1;
-    current_ = locations_.empty() ? -1 : 0;
-    bof_ = true;
-    eof_ = locations_.empty();
-    active_ = true;
-    emit DataChange();
+    return std::make_unique<TRead>(
+        TRead{std::move(file), std::move(locations), headword, std::move(index)});
 }
 
 void TJetTable::Close() {
+    ahead_ = {};
     active_ = false;
     bof_ = eof_ = true;
     current_ = -1;

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <future>
 #include <map>
 #include <memory>
 #include <vector>
@@ -27,7 +28,11 @@ public:
     void setConnection(TJetConnection* connection);
     void setTableName(const QString& name);
 
-    void Open();     // connects the connection when needed; cursor on the first row
+    void Open();  // connects the connection when needed; cursor on the first row
+    // Starts Open's reading of the connection's file on a thread of its own, for a caller
+    // with other work meanwhile: the next Open takes what it read, or meets its failure.
+    // Close drops it; the connection's settings must not change before that Open.
+    void OpenAhead();
     void Close();    // no notification
     void Refresh();  // Close, then Open again from the file on disk
 
@@ -60,6 +65,10 @@ signals:
     void DataChange();
 
 private:
+    struct TRead;
+    // Open's work on the file, which may run on any thread: the table's checks, its rows'
+    // places and the headword index.
+    std::unique_ptr<TRead> read(std::unique_ptr<TJetFile> file) const;
     QString named(const QString& message) const;
     void checkActive() const;
     void checkRow(int row) const;
@@ -79,4 +88,5 @@ private:
     std::vector<quint32> locations_;  // each row's place in the file
     int headwordColumn_ = -1;
     std::map<int, std::unique_ptr<TTextIndex>> indexes_;  // by column; the headword's at open
+    std::future<std::unique_ptr<TRead>> ahead_;
 };

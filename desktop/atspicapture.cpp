@@ -273,6 +273,15 @@ QString textOf(AtspiAccessible* control) {
         takeUtf8(ask([&](GError** e) { return atspi_accessible_get_name(control, e); })));
 }
 
+// A control with a text to read. Firefox's panels offer an empty text too, and one has the
+// focus for a moment while it passes the focus on to the page.
+bool hasText(AtspiAccessible* object) {
+    const TRef<AtspiText> text{atspi_accessible_get_text_iface(object)};
+    if (!text) return false;
+    return has(statesOf(object), ATSPI_STATE_EDITABLE) ||
+           ask([&](GError** e) { return atspi_text_get_character_count(text.get(), e); }) > 0;
+}
+
 // The bus daemon itself must answer, or every later call would wait out its own timeout.
 bool answers(DBusConnection* bus) {
     if (!dbus_connection_get_is_connected(bus)) return false;
@@ -384,7 +393,7 @@ AtspiAccessible* TAtspiCapture::heardFocus(std::optional<unsigned> foreground) c
         if (std::find(silent.begin(), silent.end(), app) != silent.end()) continue;
         try {
             if (!stillFocused(object, foreground)) continue;
-            if (TRef<AtspiText>{atspi_accessible_get_text_iface(object)}) return object;
+            if (hasText(object)) return object;
             if (!textless) textless = object;
         } catch (const EZeltoError&) {
             silent.push_back(app);  // hung, or gone

@@ -101,10 +101,17 @@ TFrmZelto::TFrmZelto(const QString& dictionaryDir) : dictionaryDir_(dictionaryDi
                    Qt::WindowCloseButtonHint);
     setFont(pixelFont("MS Sans Serif", 11));
 
+    createDataComponents();
+    // The dictionary is read while the rest of the window is made.
+    try {
+        configureConnection();
+        dbdata->OpenAhead();
+    } catch (const std::exception&) {
+        // FormCreate meets it again and says so.
+    }
     createTray();
     createLookup();
     endWithSession();
-    createDataComponents();
     createStyles();
     cxPageControl1 = new TcxPageControl(this, "cxPageControl1");
     auto* layout = new QVBoxLayout(this);
@@ -487,10 +494,8 @@ void TFrmZelto::FocusSearchBox() { EdtSearch->FocusEditor(); }
 void TFrmZelto::FormCreate(QObject*) {
     try {
         MyConnection->Close();
-        MyConnection->setConnectionString(
-            TJetConnection::runTimeConnectionString(DatabasePassword()));
+        configureConnection();
         TcxGrid::NoDataToDisplayText = QString();
-        MyConnection->setDataSource(QDir(dictionaryDir_).filePath(kDictionaryFileName));
         MyConnection->Open();
         dbdata->Open();
         cxPageControl1->setActivePageIndex(0);
@@ -498,6 +503,11 @@ void TFrmZelto::FormCreate(QObject*) {
     } catch (const std::exception&) {
         ShowMessageBox(kDictionaryMissing);
     }
+}
+
+void TFrmZelto::configureConnection() {
+    MyConnection->setConnectionString(TJetConnection::runTimeConnectionString(DatabasePassword()));
+    MyConnection->setDataSource(QDir(dictionaryDir_).filePath(kDictionaryFileName));
 }
 
 void TFrmZelto::FormActivate(QObject*) { FocusSearchBox(); }

@@ -173,6 +173,8 @@ protected:
 
 private:
     void createDataComponents();
+    // The connection's settings: the password from the settings, the file beside the program.
+    void configureConnection();
     void createStyles();
     void createDictionaryPage();
     void createToolbars();

@@ -333,6 +333,36 @@ TEST_F(StoreTest, RefreshSeesAFileThatAppearsIsReplacedOrDisappears) {
     EXPECT_EQ(notifications, 3);
 }
 
+// A read begun ahead gives what Open would, its failure included, and only to the next Open.
+TEST_F(StoreTest, AReadBegunAheadGivesWhatOpenWouldAndCloseDropsIt) {
+    dbdata.OpenAhead();  // no file: the failure waits for Open
+    try {
+        dbdata.Open();
+        ADD_FAILURE() << "opened without a file";
+    } catch (const EZeltoError& error) {
+        EXPECT_STREQ(error.what(), "The database file does not exist");
+    }
+
+    writeDictionary(path, entriesOf({"elma", "armut"}));
+    dbdata.OpenAhead();
+    dbdata.Open();
+    EXPECT_EQ(dbdata.RecordCount(), 2);
+    EXPECT_EQ(current(), QStringLiteral("elma"));
+    EXPECT_EQ(dbdata.findHeadword(QStringLiteral("ar"), 0), 1);
+    EXPECT_EQ(notifications, 1);
+
+    dbdata.Close();
+    dbdata.OpenAhead();
+    dbdata.Close();
+    const QString replacement = dir.filePath(QStringLiteral("new.mdb"));
+    writeDictionary(replacement, entriesOf({"kiraz", "erik", "incir"}));
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::rename(replacement, path));
+    dbdata.Open();
+    EXPECT_EQ(dbdata.RecordCount(), 3);
+    EXPECT_EQ(current(), QStringLiteral("kiraz"));
+}
+
 // The first row in ascending order whose headword begins with the text, as Locate must find it.
 int firstInOrder(const std::vector<TTestEntry>& entries, const QString& text) {
     int found = -1;
