@@ -278,8 +278,9 @@ QString textOf(AtspiAccessible* control) {
 bool hasText(AtspiAccessible* object) {
     const TRef<AtspiText> text{atspi_accessible_get_text_iface(object)};
     if (!text) return false;
-    return has(statesOf(object), ATSPI_STATE_EDITABLE) ||
-           ask([&](GError** e) { return atspi_text_get_character_count(text.get(), e); }) > 0;
+    // Most focused controls hold some text: one call, the states asked only of an empty one.
+    return ask([&](GError** e) { return atspi_text_get_character_count(text.get(), e); }) > 0 ||
+           has(statesOf(object), ATSPI_STATE_EDITABLE);
 }
 
 // The bus daemon itself must answer, or every later call would wait out its own timeout.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "data/connection.h"
@@ -31,6 +32,14 @@ protected:
     void openWith(const QStringList& headwords) {
         writeDictionary(path, entriesOf(headwords));
         dbdata.Open();
+    }
+
+    // A new file put in the dictionary's place, as a user replaces one.
+    void replaceWith(const QStringList& headwords) {
+        const QString replacement = dir.filePath(QStringLiteral("new.mdb"));
+        writeDictionary(replacement, entriesOf(headwords));
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_TRUE(QFile::rename(replacement, path));
     }
 
     QString current() const { return dbdata.FieldByName(QStringLiteral("KELIME")); }

@@ -316,10 +316,7 @@ TEST_F(StoreTest, RefreshSeesAFileThatAppearsIsReplacedOrDisappears) {
     EXPECT_EQ(notifications, 1);
     dbdata.Next();
 
-    const QString replacement = dir.filePath(QStringLiteral("new.mdb"));
-    writeDictionary(replacement, entriesOf({"kiraz", "erik", "incir"}));
-    ASSERT_TRUE(QFile::remove(path));
-    ASSERT_TRUE(QFile::rename(replacement, path));
+    replaceWith({"kiraz", "erik", "incir"});
     dbdata.Refresh();
     EXPECT_EQ(dbdata.RecordCount(), 3);
     EXPECT_EQ(current(), QStringLiteral("kiraz"));
@@ -354,10 +351,7 @@ TEST_F(StoreTest, AReadBegunAheadGivesWhatOpenWouldAndCloseDropsIt) {
     dbdata.Close();
     dbdata.OpenAhead();
     dbdata.Close();
-    const QString replacement = dir.filePath(QStringLiteral("new.mdb"));
-    writeDictionary(replacement, entriesOf({"kiraz", "erik", "incir"}));
-    ASSERT_TRUE(QFile::remove(path));
-    ASSERT_TRUE(QFile::rename(replacement, path));
+    replaceWith({"kiraz", "erik", "incir"});
     dbdata.Open();
     EXPECT_EQ(dbdata.RecordCount(), 3);
     EXPECT_EQ(current(), QStringLiteral("kiraz"));
