@@ -49,9 +49,8 @@ public:
 
 }  // namespace
 
-TcxGrid::TcxGrid(QWidget* parent, const QString& name) : QListView(parent) {
+TcxGrid::TcxGrid(QWidget* parent, const QString& name) : TUniformRowList(parent) {
     setObjectName(name);
-    setUniformItemSizes(true);
     setEditTriggers(NoEditTriggers);
     setSelectionMode(SingleSelection);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -152,7 +151,7 @@ void TcxGrid::focusOutEvent(QFocusEvent* event) {
 }
 
 void TcxGrid::paintEvent(QPaintEvent* event) {
-    QListView::paintEvent(event);
+    TUniformRowList::paintEvent(event);
     if (model() && model()->rowCount() == 0 && !NoDataToDisplayText.isEmpty()) {
         QPainter painter(viewport());
         painter.drawText(viewport()->rect().adjusted(0, 8, 0, 0), Qt::AlignHCenter | Qt::AlignTop,

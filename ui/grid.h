@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QListView>
 #include <QString>
+
+#include "ui/uniformrowlist.h"
 
 class QMenu;
 class TcxGridLevel;
@@ -10,7 +11,7 @@ class TcxGridDBTableView;
 // The headword list: one column, no header, no editing, horizontal grid lines, the looks of
 // its view's style sheet. It follows the table's cursor and moves it, and searches the
 // headwords incrementally while it has the focus.
-class TcxGrid : public QListView {
+class TcxGrid : public TUniformRowList {
     Q_OBJECT
 public:
     TcxGrid(QWidget* parent, const QString& name);
