@@ -12,9 +12,7 @@ int clampedToInt(qint64 value) { return int(std::clamp<qint64>(value, INT_MIN / 
 
 }  // namespace
 
-TUniformRowList::TUniformRowList(QWidget* parent) : QListView(parent) {
-    setUniformItemSizes(true);
-}
+TUniformRowList::TUniformRowList(QWidget* parent) : QListView(parent) { setUniformItemSizes(true); }
 
 int TUniformRowList::rows() const { return model() ? model()->rowCount(rootIndex()) : 0; }
 
@@ -29,9 +27,7 @@ int TUniformRowList::rowHeight() const {
 
 int TUniformRowList::topRow() const { return verticalScrollBar()->value(); }
 
-int TUniformRowList::visibleRows() const {
-    return std::max(1, viewport()->height() / rowHeight());
-}
+int TUniformRowList::visibleRows() const { return std::max(1, viewport()->height() / rowHeight()); }
 
 int TUniformRowList::rowAt(int y) const {
     // Rounded down for heights above the viewport too.
@@ -80,8 +76,10 @@ void TUniformRowList::scrollTo(const QModelIndex& index, ScrollHint hint) {
             top = row - std::min(row + 1, shown) / 2;
             break;
         case EnsureVisible:
-            if (row < top) top = row;
-            else if (row >= top + shown) top = row - shown + 1;
+            if (row < top)
+                top = row;
+            else if (row >= top + shown)
+                top = row - shown + 1;
             break;
     }
     verticalScrollBar()->setValue(top);
@@ -95,9 +93,7 @@ void TUniformRowList::doItemsLayout() {
 
 int TUniformRowList::horizontalOffset() const { return horizontalScrollBar()->value(); }
 
-int TUniformRowList::verticalOffset() const {
-    return clampedToInt(qint64(topRow()) * rowHeight());
-}
+int TUniformRowList::verticalOffset() const { return clampedToInt(qint64(topRow()) * rowHeight()); }
 
 QModelIndex TUniformRowList::moveCursor(CursorAction action, Qt::KeyboardModifiers) {
     executeDelayedItemsLayout();
@@ -176,8 +172,10 @@ void TUniformRowList::updateGeometries() {
 }
 
 void TUniformRowList::scrollContentsBy(int dx, int dy) {
-    if (std::abs(dy) >= visibleRows()) viewport()->update();
-    else viewport()->scroll(dx, dy * rowHeight());
+    if (std::abs(dy) >= visibleRows())
+        viewport()->update();
+    else
+        viewport()->scroll(dx, dy * rowHeight());
 }
 
 void TUniformRowList::paintEvent(QPaintEvent* event) {

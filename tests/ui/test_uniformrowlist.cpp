@@ -43,8 +43,8 @@ QStringList rows(int count) {
 
 void wheel(QListView* view, int notches) {
     const QPoint at(10, 10);
-    QWheelEvent event(at, view->viewport()->mapToGlobal(at), {}, {0, -120 * notches},
-                      Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QWheelEvent event(at, view->viewport()->mapToGlobal(at), {}, {0, -120 * notches}, Qt::NoButton,
+                      {}, Qt::NoScrollPhase, false);
     QApplication::sendEvent(view->viewport(), &event);
 }
 
@@ -112,16 +112,15 @@ void TestUniformRowList::stepsLandAsInQtsList_data() {
     using H = QAbstractItemView;
     QTest::newRow("cursor keys") << QList<Step>{key(Qt::Key_Down), key(Qt::Key_Down),
                                                 key(Qt::Key_Up), key(Qt::Key_Down)};
-    QTest::newRow("pages and ends")
-        << QList<Step>{current(3), key(Qt::Key_PageDown), key(Qt::Key_PageDown),
-                       key(Qt::Key_PageUp), key(Qt::Key_End), key(Qt::Key_PageUp),
-                       key(Qt::Key_Home)};
+    QTest::newRow("pages and ends") << QList<Step>{
+        current(3),       key(Qt::Key_PageDown), key(Qt::Key_PageDown), key(Qt::Key_PageUp),
+        key(Qt::Key_End), key(Qt::Key_PageUp),   key(Qt::Key_Home)};
     QTest::newRow("far rows followed")
         << QList<Step>{current(1500), current(1480), current(2999), current(0), current(2990)};
-    QTest::newRow("scroll hints")
-        << QList<Step>{scroll(1500, H::EnsureVisible), scroll(1500, H::PositionAtTop),
-                       scroll(1500, H::PositionAtCenter), scroll(1500, H::PositionAtBottom),
-                       scroll(2998, H::PositionAtTop), scroll(2, H::PositionAtCenter)};
+    QTest::newRow("scroll hints") << QList<Step>{
+        scroll(1500, H::EnsureVisible),    scroll(1500, H::PositionAtTop),
+        scroll(1500, H::PositionAtCenter), scroll(1500, H::PositionAtBottom),
+        scroll(2998, H::PositionAtTop),    scroll(2, H::PositionAtCenter)};
     QTest::newRow("wheel") << QList<Step>{[](QListView* v) { wheel(v, 2); },
                                           [](QListView* v) { wheel(v, -1); },
                                           [](QListView* v) { wheel(v, -5); }};
