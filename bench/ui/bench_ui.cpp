@@ -5,8 +5,12 @@
 //   start_empty_ms             the same with the dictionary absent, less the time its message
 //                              box stays open (median of 5)
 //   list_search_miss_ms        a key typed in the list that matches no headword
+//   process_start_to_first_entry_ms
+//                              the start of a fresh process to its window painted with the
+//                              first entry (median of 5)
 //   start_to_first_answer_ms   the start of a fresh process to the result of its first key
-//                              painted, the key typed as soon as the window maps (median of 5)
+//                              painted, the key typed as soon as that window is painted
+//                              (median of 5)
 //   first_key_to_paint_ms      that first key to its result painted, the index perhaps not
 //                              ready yet (median of 5)
 #include <QDir>
@@ -21,7 +25,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <utility>
 #include <vector>
 
 #include "app/application.h"
@@ -132,12 +135,14 @@ qint64 steadyNs() {
 }
 
 // In the started process: the window as the program shows it, then one key typed into the
-// search box the moment the window is on the screen; prints the ms since the start and the
-// ms from the key to its result painted.
+// search box the moment the window is painted; prints the ms since the start to that paint
+// and to the key's result painted, and the ms from the key to its result.
 int firstAnswer(const QString& dir, qint64 startedNs) {
     auto* window = new TFrmZelto(dir);
     window->show();
     waitExposed(window);
+    window->repaint();
+    const qint64 entryNs = steadyNs();
     TJetTable* table = window->dbdata;
     const QString letter = table->headword(table->RecordCount() / 2).left(1);
     const qint64 keyNs = steadyNs();
@@ -147,14 +152,19 @@ int firstAnswer(const QString& dir, qint64 startedNs) {
     QCoreApplication::sendEvent(window->EdtSearch, &release);
     paintNow(window);
     const qint64 paintedNs = steadyNs();
-    std::printf("%.3f %.3f\n", (paintedNs - startedNs) / 1e6, (paintedNs - keyNs) / 1e6);
+    std::printf("%.3f %.3f %.3f\n", (entryNs - startedNs) / 1e6, (paintedNs - startedNs) / 1e6,
+                (paintedNs - keyNs) / 1e6);
     delete window;
     return 0;
 }
 
-// The medians of the started processes' two figures.
-std::pair<double, double> medianFirstAnswerMs(const QString& dir) {
-    std::vector<double> answers, keys;
+struct TFirstAnswer {
+    double entryMs, answerMs, keyMs;
+};
+
+// The medians of the started processes' figures.
+TFirstAnswer medianFirstAnswerMs(const QString& dir) {
+    std::vector<double> entries, answers, keys;
     for (int i = 0; i < kStarts; ++i) {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -163,10 +173,11 @@ std::pair<double, double> medianFirstAnswerMs(const QString& dir) {
         process.start(QCoreApplication::applicationFilePath(), {dir});
         process.waitForFinished(-1);
         const QList<QByteArray> figures = process.readAllStandardOutput().trimmed().split(' ');
-        answers.push_back(figures.value(0).toDouble());
-        keys.push_back(figures.value(1).toDouble());
+        entries.push_back(figures.value(0).toDouble());
+        answers.push_back(figures.value(1).toDouble());
+        keys.push_back(figures.value(2).toDouble());
     }
-    return {percentile(answers, 0.5), percentile(keys, 0.5)};
+    return {percentile(entries, 0.5), percentile(answers, 0.5), percentile(keys, 0.5)};
 }
 
 }  // namespace
@@ -187,7 +198,7 @@ int main(int argc, char** argv) {
     startMs(withFile.path(), closer);  // warms caches: fonts, the file's pages
     const double full = medianStartMs(withFile.path(), closer);
     const double none = medianStartMs(empty.path(), closer);
-    const auto [firstAnswerMs, firstKeyMs] = medianFirstAnswerMs(withFile.path());
+    const TFirstAnswer first = medianFirstAnswerMs(withFile.path());
 
     auto* window = new TFrmZelto(withFile.path());
     window->show();
@@ -213,7 +224,8 @@ int main(int argc, char** argv) {
     std::printf("start_to_first_entry_ms: %.2f\n", full);
     std::printf("start_empty_ms: %.2f\n", none);
     std::printf("list_search_miss_ms: %.2f\n", missMs);
-    std::printf("start_to_first_answer_ms: %.2f\n", firstAnswerMs);
-    std::printf("first_key_to_paint_ms: %.2f\n", firstKeyMs);
+    std::printf("process_start_to_first_entry_ms: %.2f\n", first.entryMs);
+    std::printf("start_to_first_answer_ms: %.2f\n", first.answerMs);
+    std::printf("first_key_to_paint_ms: %.2f\n", first.keyMs);
     return 0;
 }
