@@ -147,9 +147,9 @@ struct TTextIndex::TData {
 
 // Most dictionaries are stored in alphabetical order, or nearly so. Each part's stretch of
 // the order is filled by a thread of its own, which keeps there the rows that continue the
-// order and takes the others aside; the stretches are then joined, the few rows aside sorted
-// and each put in place from the top down, the kept rows above it moving up in one block.
-// Linear in the rows kept. A table far from that order is sorted as a whole instead.
+// order and takes the others aside, sorted; the stretches are then joined, and the few rows
+// aside, now a handful of sorted runs, merged into one and then into the kept rows over the
+// threads. Linear in the rows kept. A table far from that order is sorted as a whole instead.
 void TTextIndex::TData::sort(const std::stop_token& stop) {
     const std::size_t n = size();
     order = std::make_unique_for_overwrite<TEntry[]>(n);
@@ -197,6 +197,7 @@ void TTextIndex::TData::sort(const std::stop_token& stop) {
                         stretch.aside, less);
             if (stretch.aside.size() > tooManyAside(part.size())) farFromOrder = true;
         }
+        if (!farFromOrder) std::sort(stretch.aside.begin(), stretch.aside.end(), less);
     });
     if (stop.stop_requested()) return;
 
@@ -227,22 +228,44 @@ void TTextIndex::TData::sort(const std::stop_token& stop) {
         return;
     }
     if (stop.stop_requested()) return;
-    sortRows(aside.data(), aside.data() + aside.size());
-    // From the largest row aside down, the kept rows above it move up by the number of rows
-    // still aside.
-    std::size_t end = kept;
-    for (std::size_t j = aside.size(); j > 0; --j) {
-        const TEntry& e = aside[j - 1];
-        // The kept rows above it lie at the end, found by steps back that double.
-        std::size_t step = 1;
-        while (step <= end && less(e, begin[end - step])) step *= 2;
-        const auto at = std::size_t(std::upper_bound(begin + (step <= end ? end - step : 0),
-                                                     begin + end - step / 2, e, less) -
-                                    begin);
-        std::memmove(begin + at + j, begin + at, (end - at) * sizeof(TEntry));
-        begin[at + j - 1] = e;
-        end = at;
+    if (aside.empty()) return;
+    boost::sort::flat_stable_sort(aside.begin(), aside.end(), less);
+    // The rows aside go in by a merge from the top down, in chunks of them over threads. A
+    // chunk's kept rows are those between its first row aside and the next chunk's: they and
+    // the chunk's rows aside fill a stretch of their own, which starts above the chunk's kept
+    // rows by the number of rows aside below it. The chunks below write over the start of a
+    // chunk's kept rows, as far as that number, so each chunk first sets aside what of them
+    // lies there. Chunks are few enough that those copies stay small beside the order.
+    const std::size_t chunks = std::clamp<std::size_t>(n / (8 * aside.size()), 1, threads);
+    std::vector<std::size_t> firstAside(chunks + 1), firstKept(chunks + 1);
+    for (std::size_t c = 0; c <= chunks; ++c) {
+        firstAside[c] = aside.size() * c / chunks;
+        firstKept[c] =
+            c == chunks
+                ? kept
+                : std::size_t(std::upper_bound(begin, begin + kept, aside[firstAside[c]], less) -
+                              begin);
     }
+    std::vector<std::vector<TEntry>> overwritten(chunks);
+    for (std::size_t c = 0; c < chunks; ++c)
+        overwritten[c].assign(begin + firstKept[c],
+                              begin + std::min(firstKept[c] + firstAside[c], firstKept[c + 1]));
+    Parallel::run(int(chunks), [&](int chunk, const std::atomic<bool>&) {
+        const std::size_t c = std::size_t(chunk);
+        const std::size_t keptFrom = firstKept[c], lift = firstAside[c];
+        const std::vector<TEntry>& saved = overwritten[c];
+        const auto keptRow = [&](std::size_t i) -> const TEntry& {
+            return i < keptFrom + saved.size() ? saved[i - keptFrom] : begin[i];
+        };
+        std::size_t i = firstKept[c + 1], j = firstAside[c + 1], to = i + j;
+        while (j > lift)
+            begin[--to] =
+                i > keptFrom && less(aside[j - 1], keptRow(i - 1)) ? keptRow(--i) : aside[--j];
+        // The kept rows left all move up by the rows aside below them.
+        const std::size_t inPlace = std::min(i, keptFrom + saved.size());
+        std::memmove(begin + inPlace + lift, begin + inPlace, (i - inPlace) * sizeof(TEntry));
+        std::memcpy(begin + keptFrom + lift, saved.data(), (inPlace - keptFrom) * sizeof(TEntry));
+    });
 }
 
 quint32 TTextIndex::TData::lowerBound(const std::string& wanted) const {

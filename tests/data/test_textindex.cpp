@@ -2,6 +2,7 @@
 
 #include <QRandomGenerator>
 #include <QStringList>
+#include <algorithm>
 
 #include "data/collation.h"
 #include "data/textindex.h"
@@ -174,6 +175,41 @@ TEST(TextIndex, RowsInPartsAgreeWithAWalkHoweverTheyAreStored) {
                 EXPECT_EQ(index.findFrom(prefix, from), expected) << qPrintable(prefix);
             }
         }
+    }
+}
+
+// Enough rows for the order to be made over threads, the rows out of place spread over the
+// table or crowded at either end, so that chunks of them find many, few or no rows in place
+// between them. Every row must then be found where it is.
+TEST(TextIndex, RowsOutOfPlaceGoInOverThreadsWhereverTheyBelong) {
+    constexpr int kRows = 200000;
+    const QString letters = QStringLiteral("abcçdefgğhıjklmno");
+    QStringList ordered;
+    for (int i = 0; i < kRows; ++i) {
+        QString word;
+        for (int v = i; word.size() < 5; v /= int(letters.size()))
+            word.prepend(letters[v % letters.size()]);
+        ordered << word;
+    }
+    std::sort(ordered.begin(), ordered.end(),
+              [](const QString& a, const QString& b) { return Collation::compare(a, b) < 0; });
+    QRandomGenerator random(11);
+    QStringList scattered = ordered;
+    for (int i = 0; i < 1500; ++i)
+        scattered.move(int(random.bounded(kRows)), int(random.bounded(kRows)));
+    // The last rows in order stored first, and the first stored last.
+    QStringList highestFirst = ordered.mid(kRows - 3000) + ordered.mid(0, kRows - 3000);
+    QStringList lowestLast = ordered.mid(3000) + ordered.mid(0, 3000);
+    const std::pair<const char*, QStringList> orders[] = {
+        {"scattered", scattered}, {"highest first", highestFirst}, {"lowest last", lowestLast}};
+    for (const auto& [label, values] : orders) {
+        SCOPED_TRACE(label);
+        const TTextIndex index = indexInParts(values, {70000, 0, 60000, 70000});
+        int misplaced = 0;
+        for (int row = 0; row < kRows; ++row)
+            misplaced += index.find(values[row], false, false) != row;
+        EXPECT_EQ(misplaced, 0);
+        EXPECT_EQ(index.findFrom(ordered[kRows / 2], 0), int(values.indexOf(ordered[kRows / 2])));
     }
 }
 
