@@ -264,7 +264,8 @@ void TTextIndex::TData::sort(const std::stop_token& stop) {
         // The kept rows left all move up by the rows aside below them.
         const std::size_t inPlace = std::min(i, keptFrom + saved.size());
         std::memmove(begin + inPlace + lift, begin + inPlace, (i - inPlace) * sizeof(TEntry));
-        std::memcpy(begin + keptFrom + lift, saved.data(), (inPlace - keptFrom) * sizeof(TEntry));
+        std::copy(saved.begin(), saved.begin() + std::ptrdiff_t(inPlace - keptFrom),
+                  begin + keptFrom + lift);
     });
 }
 
