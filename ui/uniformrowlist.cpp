@@ -35,6 +35,10 @@ int TUniformRowList::rowAt(int y) const {
     return topRow() + (y >= 0 ? y / h : (y - h + 1) / h);
 }
 
+std::pair<int, int> TUniformRowList::rowsAcross(int top, int bottom) const {
+    return {std::max(rowAt(top), 0), std::min(rowAt(bottom), rows() - 1)};
+}
+
 QModelIndex TUniformRowList::indexOfRow(int row) const {
     return model()->index(row, modelColumn(), rootIndex());
 }
@@ -135,8 +139,7 @@ void TUniformRowList::setSelection(const QRect& rect, QItemSelectionModel::Selec
     if (!selectionModel()) return;
     executeDelayedItemsLayout();
     const QRect area = rect.normalized();
-    const int first = std::max(rowAt(area.top()), 0);
-    const int last = std::min(rowAt(area.bottom()), rows() - 1);
+    const auto [first, last] = rowsAcross(area.top(), area.bottom());
     QItemSelection selection;
     if (first <= last && area.right() >= 0 && area.left() < viewport()->width())
         selection.select(indexOfRow(first), indexOfRow(last));
@@ -186,9 +189,7 @@ void TUniformRowList::paintEvent(QPaintEvent* event) {
     const QStyle::State state = option.state;
     const QModelIndex current = currentIndex();
     const bool focus = (hasFocus() || viewport()->hasFocus()) && current.isValid();
-    const QRect area = event->rect();
-    const int first = std::max(rowAt(area.top()), 0);
-    const int last = std::min(rowAt(area.bottom()), rows() - 1);
+    const auto [first, last] = rowsAcross(event->rect().top(), event->rect().bottom());
     QPainter painter(viewport());
     for (int row = first; row <= last; ++row) {
         const QModelIndex index = indexOfRow(row);

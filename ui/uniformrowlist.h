@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QListView>
+#include <utility>
 
 // A list whose rows all have the height of its first. Where a row lies is arithmetic, so no
 // layout pass walks the rows: a million of them show as fast as ten. It stays a QListView, so
@@ -32,6 +33,8 @@ private:
     int visibleRows() const;
     // The row at a viewport height, perhaps outside the table.
     int rowAt(int y) const;
+    // The table's rows that the viewport's heights top to bottom cross; first > last if none.
+    std::pair<int, int> rowsAcross(int top, int bottom) const;
     QModelIndex indexOfRow(int row) const;
     bool isListIndex(const QModelIndex& index) const;
 
