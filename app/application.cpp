@@ -1,9 +1,9 @@
 #include "app/application.h"
 
-#include <QIcon>
 #include <exception>
 
 #include "app/termination.h"
+#include "resources/glyph.h"
 #include "ui/errorreport.h"
 
 TZeltoApplication::TZeltoApplication(int& argc, char** argv) : QApplication(argc, argv) {
@@ -12,7 +12,7 @@ TZeltoApplication::TZeltoApplication(int& argc, char** argv) : QApplication(argc
     setApplicationName("Zelto");
     // Lets Wayland desktops match the window to the installed desktop entry.
     setDesktopFileName("io.github.zelto.Zelto");
-    setWindowIcon(QIcon(":/zelto/zelto.svg"));
+    setWindowIcon(glyph("zelto"));
     // The program lives on in the tray while no window shows, and a box closing with the
     // window hidden must not end it: only the main window's real close does.
     setQuitOnLastWindowClosed(false);

@@ -5,21 +5,8 @@
 # relative symlink to the program, which follows it back to that folder.
 include(GNUInstallDirs)
 
-set(ZELTO_APP_ID "io.github.zelto.Zelto")
 set(ZELTO_INSTALL_PROGRAMDIR "lib/zelto" CACHE STRING
     "Folder under the prefix that holds the program and its Zelto.Mdb")
-set(ZELTO_HOMEPAGE "https://github.com/zelto/zelto" CACHE STRING "Zelto's home page")
-set(ZELTO_SCREENSHOT_URL "https://raw.githubusercontent.com/zelto/zelto/main/docs/screenshot.png"
-    CACHE STRING "Where software centres fetch the screenshot (docs/screenshot.png) from")
-set(ZELTO_PACKAGE_MAINTAINER "Zelto developers <zelto@users.noreply.github.com>" CACHE STRING
-    "Maintainer of the Debian package: Name <address>")
-# Who the program itself names: the address for wishes on the about page (its mail link),
-# by default the maintainer's, and the author on the about page and in the tray menu.
-string(REGEX MATCH "<([^>]+)>" maintainer_address "${ZELTO_PACKAGE_MAINTAINER}")
-set(ZELTO_CONTACT_ADDRESS "${CMAKE_MATCH_1}" CACHE STRING
-    "Mail address shown and opened by the about page")
-set(ZELTO_AUTHOR "Zelto geliştiricileri" CACHE STRING
-    "Author named on the about page and in the tray menu")
 
 # Folders made by the install are 0755, as a package's must be, also under a group-writable
 # umask (002); mkdir still applies a stricter umask.

@@ -3,23 +3,16 @@
 #include <QApplication>
 #include <utility>
 
-#include "desktop/atspicapture.h"
+#include "desktop/foreigncapture.h"
 #include "desktop/owntext.h"
-#include "desktop/primaryselection.h"
 
 namespace {
 
-// Zelto's own focused control is read directly: asking the accessibility bus about this very
-// process would wait on itself.
+// Zelto's own focused control is read directly, another program's through the platform's
+// capture.
 class TFocusedText : public TForeignText {
 public:
-    TFocusedText() {
-        // Only X11 tells which client owns the selection and which the active window.
-        if (QGuiApplication::platformName() == QLatin1String("xcb"))
-            foreign_ = std::make_unique<TPrimaryFallback>(std::make_unique<TAtspiCapture>());
-        else
-            foreign_ = std::make_unique<TAtspiCapture>();
-    }
+    TFocusedText() : foreign_(createForeignCapture()) {}
 
     QString focusedText() override {
         if (OwnWindowFocused()) return OwnFocusedText();

@@ -35,6 +35,6 @@ public:
     virtual void onFocusChange(TFocusChange handler) = 0;
 };
 
-// Zelto's own focused widget when one of its windows has the focus, else the AT-SPI capture
-// (desktop/atspicapture.h) of another application's.
+// Zelto's own focused widget when one of its windows has the focus, else the platform's
+// capture (desktop/foreigncapture.h) of another application's: AT-SPI on Linux.
 std::unique_ptr<TForeignText> createForeignText();

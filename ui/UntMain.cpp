@@ -29,6 +29,7 @@
 #include "desktop/foreigntext.h"
 #include "desktop/hotkey.h"
 #include "desktop/trayicon.h"
+#include "resources/glyph.h"
 #include "ui/abouttext.h"
 #include "ui/barmanager.h"
 #include "ui/dbcontrols.h"
@@ -71,9 +72,6 @@ void setColours(QWidget* widget, QPalette::ColorRole background, const QColor& c
     widget->setPalette(colours);
     widget->setAutoFillBackground(background == QPalette::Window);
 }
-
-// A picture of resources/svg, drawn at whatever scale the screen has.
-QIcon glyph(const QString& name) { return QIcon(":/zelto/" + name + ".svg"); }
 
 QAction* largeButton(QObject* owner, const QString& name, const QString& caption,
                      const QString& picture) {

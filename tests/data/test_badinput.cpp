@@ -1,5 +1,9 @@
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <QDir>
 #include <QFile>
@@ -172,6 +176,15 @@ TEST_F(BadInputTest, DirectoriesAndUnreadableFilesFailToOpen) {
     expectOpenFails("directory");
     QDir(dir.path()).rmdir(QStringLiteral("Zelto.Mdb"));
 
+#ifdef _WIN32
+    // A file another program holds open, sharing nothing, cannot be read.
+    writeFileBytes(path, good);
+    const HANDLE held = CreateFileW(reinterpret_cast<const wchar_t*>(path.utf16()), GENERIC_READ, 0,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    expectOpenFails("held without sharing");
+    CloseHandle(held);
+#else
     // Reading a pipe nobody writes to would never end.
     ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     expectOpenFails("named pipe");
@@ -181,6 +194,7 @@ TEST_F(BadInputTest, DirectoriesAndUnreadableFilesFailToOpen) {
     writeFileBytes(path, good);
     chmod(QFile::encodeName(path).constData(), 0);
     expectOpenFails("unreadable");
+#endif
 }
 
 TEST_F(BadInputTest, DamagedStructureNeverGivesAPartialTable) {
