@@ -1,13 +1,5 @@
 #include "data/jetfile.h"
 
-// libmdb's header includes glib inside extern "C"; glib must come first.
-#include <errno.h>
-#include <glib.h>
-#include <iconv.h>
-#include <mdbtools.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -18,6 +10,8 @@
 #include <vector>
 
 #include "base/error.h"
+#include "data/fileaccess.h"
+#include "data/libmdb.h"
 #include "data/parallel.h"
 
 namespace {
@@ -82,21 +76,6 @@ bool crackRow(bool jet4, MdbTableDef* table, const TRowShape& shape, const unsig
                 : crackJet3Row(table, shape, page, pageSize, row, places);
 }
 
-// The pages a file really holds: a sparse file's holes hold none. Where the file system
-// cannot tell, every page counts.
-qint64 heldPages(int fd, qint64 size, int pageSize) {
-    qint64 held = 0;
-    for (off_t at = 0; at < size;) {
-        const off_t data = lseek(fd, at, SEEK_DATA);
-        if (data < 0) return errno == ENXIO ? held : size / pageSize;
-        off_t hole = lseek(fd, data, SEEK_HOLE);
-        if (hole <= data || hole > size) hole = size;
-        held += (hole + pageSize - 1) / pageSize - data / pageSize;
-        at = hole;
-    }
-    return held;
-}
-
 // A usage map of the page-list kind names the pages holding its bitmaps; in a file cut short
 // some of them lie past the end.
 void checkUsageMap(const unsigned char* map, size_t size, qint64 pageCount) {
@@ -137,7 +116,6 @@ TJetFile::TJetFile(const QString& path, const QString& password) : libmdb_(new T
     if (page0.size() < pageSize_ || size % pageSize_ != 0 || size < kMinimumPages * pageSize_)
         damaged();
     pageCount_ = size / pageSize_;
-    heldPages_ = heldPages(file.handle(), size, pageSize_);
 
     header_ = JetHeader::read(bytesOf(page0));
     if (!header_.password.isEmpty() && header_.password != password)
@@ -146,11 +124,13 @@ TJetFile::TJetFile(const QString& path, const QString& password) : libmdb_(new T
     libmdb_->mdb = mdb_open(QFile::encodeName(info.absoluteFilePath()).constData(), MDB_NOFLAGS);
     if (!libmdb_->mdb) throw EZeltoError(QStringLiteral("The database file cannot be opened"));
     // What libmdb reads must be the file checked above, not one put in its place meanwhile.
-    struct stat st {};
     MdbHandle* mdb = libmdb_->mdb;
-    if (fstat(fileno(mdb->f->stream), &st) != 0 || st.st_size != size ||
-        mdb_read_pg(mdb, 0) != pageSize_ || memcmp(mdb->pg_buf, page0.constData(), pageSize_) != 0)
+    if (FileAccess::size(mdb->f->stream) != size || mdb_read_pg(mdb, 0) != pageSize_ ||
+        memcmp(mdb->pg_buf, page0.constData(), pageSize_) != 0)
         throw EZeltoError(QStringLiteral("The database file changed while being opened"));
+    // The pages the file really holds: a sparse file's holes hold none. Where the file system
+    // cannot tell, every page counts.
+    heldPages_ = FileAccess::heldUnits(mdb->f->stream, size, pageSize_).value_or(pageCount_);
 
     readCatalog();
 }
@@ -278,7 +258,6 @@ void TJetFile::walkPages(MdbTableDef* table, const TRowShape& shape, int part,
     const quint32 owner = table->entry->table_pg;
     const bool throughLibmdb = mdb->f->db_key != 0;
     const bool jet4 = header_.version == TJetHeader::Jet4;
-    const int fd = fileno(mdb->f->stream);
     const int rowCountOffset = layout().rowCountOffset;
     std::vector<unsigned char> run(throughLibmdb ? 0 : size_t(kReadAheadPages) * pageSize_);
     std::vector<TPlace> places(shape.columns.size());
@@ -288,8 +267,9 @@ void TJetFile::walkPages(MdbTableDef* table, const TRowShape& shape, int part,
             while (at + length < pages.size() && length < kReadAheadPages &&
                    pages[at + length] == pages[at] + length)
                 ++length;
-            const auto bytes = ssize_t(length) * pageSize_;
-            if (pread(fd, run.data(), bytes, off_t(pages[at]) * pageSize_) != bytes) damaged();
+            if (!FileAccess::readAt(mdb->f->stream, run.data(), qint64(length) * pageSize_,
+                                    qint64(pages[at]) * pageSize_))
+                damaged();
         }
         for (size_t i = 0; i < length; ++i) {
             const quint32 pageNumber = pages[at + i];

@@ -11,12 +11,12 @@
 //   index_peak_mib, index_steady_mib
 //                               heap in use while the table opens and its index is ordered,
 //                               at the most and once ready, above what was in use before
-#include <fcntl.h>
-#include <glib.h>
-#include <iconv.h>
+#ifdef _WIN32
+#include <psapi.h>
+#include <windows.h>
+#else
 #include <malloc.h>
-#include <mdbtools.h>
-#include <unistd.h>
+#endif
 
 #include <QCoreApplication>
 #include <QFile>
@@ -31,6 +31,7 @@
 
 #include "base/error.h"
 #include "data/connection.h"
+#include "data/libmdb.h"
 #include "data/parallel.h"
 #include "data/table.h"
 #include "data/textindex.h"
@@ -44,8 +45,16 @@ double msSince(Clock::time_point start) {
 }
 
 std::size_t heapInUse() {
+#ifdef _WIN32
+    // The process's private bytes: what its heaps hold, and a little more.
+    PROCESS_MEMORY_COUNTERS_EX counters{};
+    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                         sizeof counters);
+    return counters.PrivateUsage;
+#else
     const struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd;
+#endif
 }
 
 // libmdb alone: every row of "Zelto" with only the key and the headword bound.
@@ -87,15 +96,17 @@ int decodeWalk(const QByteArray& path) {
     mdb_close(mdb);
 
     const auto le16 = [](const unsigned char* p) { return unsigned(p[0] | p[1] << 8); };
-    const int fd = open(path.constData(), O_RDONLY);
+    std::FILE* file = std::fopen(path.constData(), "rb");
+    if (!file) throw EZeltoError("the file cannot be read");
+    std::setvbuf(file, nullptr, _IONBF, 0);  // straight into the run, as the store reads
     std::vector<unsigned char> run(kRunPages * kPageSize);
     std::vector<char> utf8(kPageSize * 3);  // each headword in turn, as a row holds at most a page
     std::size_t bytes = 0;
     int rows = 0;
-    for (off_t at = 0;; at += kRunPages * kPageSize) {
-        const ssize_t got = pread(fd, run.data(), run.size(), at);
-        if (got <= 0) break;
-        for (ssize_t p = 0; p + kPageSize <= got; p += kPageSize) {
+    for (;;) {
+        const std::size_t got = std::fread(run.data(), 1, run.size(), file);
+        if (got == 0) break;
+        for (std::size_t p = 0; p + kPageSize <= got; p += kPageSize) {
             const unsigned char* page = run.data() + p;
             if (page[0] != 0x01 ||
                 quint32(page[4] | page[5] << 8 | page[6] << 16 | page[7] << 24) != owner)
@@ -140,7 +151,7 @@ int decodeWalk(const QByteArray& path) {
             }
         }
     }
-    close(fd);
+    std::fclose(file);
     if (bytes == 0 && rows > 0) throw EZeltoError("the walk decoded nothing");
     return rows;
 }

@@ -1,13 +1,10 @@
 // The store walks a table's pages itself; libmdb's own row walk is the yardstick: the same
 // rows, in the same order, with the same text, on files from real engines and from the maker.
-#include <glib.h>
-#include <iconv.h>
-#include <mdbtools.h>
-
 #include <QDir>
 #include <QFile>
 
 #include "data/jetfile.h"
+#include "data/libmdb.h"
 #include "tests/data/dictionaryfile.h"
 #include "tests/data/storefixture.h"
 

@@ -4,14 +4,6 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include "data/jetheader.h"
-#include "tools/jetwriter.h"
-
-// mdbtools.h includes glib inside extern "C"; glib must come first.
-#include <glib.h>
-#include <iconv.h>
-#include <mdbtools.h>
-
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -23,6 +15,10 @@
 #include <QTemporaryDir>
 #include <optional>
 #include <random>
+
+#include "data/jetheader.h"
+#include "data/libmdb.h"
+#include "tools/jetwriter.h"
 
 namespace {
 
