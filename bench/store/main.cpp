@@ -12,8 +12,9 @@
 //                               heap in use while the table opens and its index is ordered,
 //                               at the most and once ready, above what was in use before
 #ifdef _WIN32
-#include <psapi.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <psapi.h>
 #else
 #include <malloc.h>
 #endif
