@@ -1,5 +1,6 @@
 #include "ui/settings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
@@ -36,13 +37,26 @@ std::optional<QString> passwordIn(const QString& path) {
     return QString::fromUtf8(*value);
 }
 
+// The user's file first, then the system's.
+QStringList settingsFiles() {
+    QStringList files;
+#ifdef _WIN32
+    for (const char* folder : {"APPDATA", "ProgramData"})
+        if (const QString dir = qEnvironmentVariable(folder); !dir.isEmpty())
+            files << QDir::fromNativeSeparators(dir) + "/Zelto/Zelto.ini";
+#else
+    // XDG_CONFIG_HOME, then XDG_CONFIG_DIRS (/etc/xdg by default).
+    for (const QString& folder :
+         QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation))
+        files << folder + "/Zelto/Zelto.conf";
+#endif
+    return files;
+}
+
 }  // namespace
 
 QString DatabasePassword() {
-    // The user's folder first, then the system's (XDG_CONFIG_DIRS, /etc/xdg by default).
-    for (const QString& folder :
-         QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation))
-        if (const std::optional<QString> password = passwordIn(folder + "/Zelto/Zelto.conf"))
-            return *password;
+    for (const QString& file : settingsFiles())
+        if (const std::optional<QString> password = passwordIn(file)) return *password;
     return {};
 }

@@ -28,6 +28,9 @@ class CommandLineTest : public testing::TestWithParam<TRun> {};
 
 TEST_P(CommandLineTest, AnswersAndEndsWithItsStatus) {
     const TRun& run = GetParam();
+#ifdef _WIN32
+    if (run.err == kNoSession) GTEST_SKIP() << "a Windows program always has its desktop";
+#endif
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
     if (run.display) env.insert("DISPLAY", run.display);
@@ -38,10 +41,15 @@ TEST_P(CommandLineTest, AnswersAndEndsWithItsStatus) {
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);  // no abort
     EXPECT_EQ(process.exitCode(), run.status);
     QString out = QString::fromUtf8(process.readAllStandardOutput());
+    QString err = QString::fromUtf8(process.readAllStandardError());
+#ifdef _WIN32
+    // Windows' C library writes a line's end as CR LF.
+    out.replace("\r\n", "\n");
+    err.replace("\r\n", "\n");
+#endif
     if (run.firstLineOnly) out = out.section('\n', 0, 0) + '\n';
     EXPECT_EQ(out.toStdString(), run.out.toStdString());
-    EXPECT_EQ(QString::fromUtf8(process.readAllStandardError()).toStdString(),
-              run.err.toStdString());
+    EXPECT_EQ(err.toStdString(), run.err.toStdString());
 }
 
 INSTANTIATE_TEST_SUITE_P(

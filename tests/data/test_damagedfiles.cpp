@@ -96,6 +96,10 @@ TEST_F(DamagedFilesTest, ADeletedRowIsPassedOverNotTakenForDamage) {
 }
 
 TEST_F(DamagedFilesTest, SparseFilesWhoseMapNamesMorePagesThanTheyHoldFailToOpen) {
+#ifdef _WIN32
+    GTEST_SKIP()
+        << "the damaged files are made by a Python script, out of a Windows program's reach";
+#endif
     // 2.2 GB, the map naming one all-ones bitmap page 17 times, or 17 such pages.
     for (const QStringList& how : {QStringList(), QStringList{QStringLiteral("--distinct")}}) {
         SCOPED_TRACE(how.join(u' ').toStdString());

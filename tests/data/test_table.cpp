@@ -303,6 +303,9 @@ TEST_F(StoreTest, ClosedTableRaisesTheClosedDatasetError) {
 }
 
 TEST_F(StoreTest, RefreshSeesAFileThatAppearsIsReplacedOrDisappears) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows lets no program replace or remove a file another holds open";
+#endif
     EXPECT_THROW(dbdata.Open(), EZeltoError);
     EXPECT_FALSE(MyConnection.Connected());
     EXPECT_THROW(dbdata.Refresh(), EZeltoError);

@@ -22,6 +22,15 @@
 
 namespace {
 
+// mdb-export, the other mdbtools commands and node (for mdb-reader) are this machine's Linux
+// programs, which the Windows build's tests under Wine cannot start: there the maker's files
+// are read back by libmdb alone.
+#ifdef _WIN32
+constexpr bool kCommandLineReaders = false;
+#else
+constexpr bool kCommandLineReaders = true;
+#endif
+
 struct TEntry {
     QString headword;
     QString meaning;
@@ -191,11 +200,14 @@ TMdbReaderDump readWithMdbReader(const QString& path) {
     return out;
 }
 
-// libmdb 1.0 decodes text as UCS-2: each half of a surrogate pair comes back as "?".
+// libmdb 1.0 decodes text as UCS-2: each half of a surrogate pair comes back as "?". The
+// Windows build's has the system convert it, as UTF-16, pairs and all.
 QString asLibmdbDecodes(const QString& text) {
     QString out = text;
+#ifndef _WIN32
     for (auto& c : out)
         if (c.isSurrogate()) c = u'?';
+#endif
     return out;
 }
 
@@ -227,6 +239,7 @@ void expectRows(const std::vector<TRow>& rows, const TEntries& entries, TReader 
 void expectReadBack(const QString& path, const TEntries& entries, const QJsonValue& password) {
     SCOPED_TRACE(path.toStdString());
     expectRows(readWithLibmdb(path, entries), entries, TReader::Libmdb);
+    if (!kCommandLineReaders) return;
     expectRows(readWithMdbExport(path), entries, TReader::MdbExport);
     const TMdbReaderDump dump = readWithMdbReader(path);
     EXPECT_EQ(dump.password, password);
@@ -288,6 +301,7 @@ TEST(Mkdict, RoundTripsVariedEntriesThroughBothReaders) {
     ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
 
     expectReadBack(out, entries, QStringLiteral("gizliŞifre"));
+    if (!kCommandLineReaders) return;
     EXPECT_EQ(runTool("mdb-tables", {"-1", out}), "Zelto\n");
     const QString schema = QString::fromUtf8(runTool("mdb-schema", {out}));
     EXPECT_TRUE(schema.contains(QStringLiteral("[OTO_NUM]\t\t\tLong Integer")))
@@ -414,6 +428,7 @@ TEST(Mkdict, ReadsDictdWithPlainAndCompressedData) {
 TEST(Mkdict, BuildsTheDemoDictionary) {
     const QString demo = QStringLiteral(ZELTO_BIN_DIR "/Zelto.Mdb");
     const bool freeDict = QFileInfo::exists("/usr/share/dictd/freedict-eng-tur.index");
+    if (!kCommandLineReaders) GTEST_SKIP() << "compares the command-line readers";
     const auto rows = readWithMdbExport(demo);
     const auto dump = readWithMdbReader(demo);
     EXPECT_EQ(dump.password, QJsonValue());

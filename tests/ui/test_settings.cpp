@@ -1,6 +1,6 @@
-// DatabasePassword as a user writes it by hand into Zelto.conf: whatever characters the
-// password holds, it reads back exactly and opens its dictionary, made with that password
-// by the maker.
+// DatabasePassword as a user writes it by hand into Zelto.conf (Zelto.ini on Windows): whatever
+// characters the password holds, it reads back exactly and opens its dictionary, made with that
+// password by the maker.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -34,9 +34,16 @@ void writeFile(const QString& path, const QByteArray& text) {
 TEST_P(DatabasePasswordTest, ReadsBackExactlyAndOpensTheDictionary) {
     const TPasswordCase& c = GetParam();
     QTemporaryDir user, system, program;
+#ifdef _WIN32
+    qputenv("APPDATA", QDir::toNativeSeparators(user.path()).toUtf8());
+    qputenv("ProgramData", QDir::toNativeSeparators(system.path()).toUtf8());
+    const QString file = "Zelto/Zelto.ini";
+#else
     qputenv("XDG_CONFIG_HOME", user.path().toUtf8());
     qputenv("XDG_CONFIG_DIRS", system.path().toUtf8());
-    writeFile((c.systemWide ? system : user).filePath("Zelto/Zelto.conf"),
+    const QString file = "Zelto/Zelto.conf";
+#endif
+    writeFile((c.systemWide ? system : user).filePath(file),
               "; Zelto's settings\n[General]\n" + c.line + "\n");
     Fixture::MakeDictionary(program.path(), Fixture::SmallTsv(), c.password);
 
