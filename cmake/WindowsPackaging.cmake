@@ -19,21 +19,14 @@ foreach(dll libstdc++-6.dll libwinpthread-1.dll zlib1.dll)
 endforeach()
 list(REMOVE_DUPLICATES ZELTO_WINDOWS_DLL_DIRS)
 
-# The programs' install(TARGETS) add this, so that the DLLs they import are installed too.
-set(ZELTO_RUNTIME_DEPENDENCIES RUNTIME_DEPENDENCY_SET zelto_dlls)
-
-# Once every program is installed: Qt's platform plugin and the native style, and every DLL
-# of the libraries above that they and the programs import; the system's own DLLs are
-# Windows'.
+# Once every program is installed: Qt's platform plugin and the native style, then every DLL
+# of the libraries above that they and the programs import (cmake/WindowsRuntime.cmake).
 function(zelto_install_runtime_dependencies)
-  install(IMPORTED_RUNTIME_ARTIFACTS Qt6::QWindowsIntegrationPlugin
-    ${ZELTO_RUNTIME_DEPENDENCIES} LIBRARY DESTINATION platforms)
-  install(IMPORTED_RUNTIME_ARTIFACTS Qt6::QWindowsVistaStylePlugin
-    ${ZELTO_RUNTIME_DEPENDENCIES} LIBRARY DESTINATION styles)
-  install(RUNTIME_DEPENDENCY_SET zelto_dlls DESTINATION .
-    PRE_INCLUDE_REGEXES "^qt6" "^libgcc" "^libstdc" "^libwinpthread" "^zlib"
-    PRE_EXCLUDE_REGEXES ".*"
-    DIRECTORIES ${ZELTO_WINDOWS_DLL_DIRS})
+  install(IMPORTED_RUNTIME_ARTIFACTS Qt6::QWindowsIntegrationPlugin LIBRARY DESTINATION platforms)
+  install(IMPORTED_RUNTIME_ARTIFACTS Qt6::QWindowsVistaStylePlugin LIBRARY DESTINATION styles)
+  install(CODE "set(ZELTO_DLL_DIRS \"${ZELTO_WINDOWS_DLL_DIRS}\")
+                set(ZELTO_OBJDUMP \"${CMAKE_OBJDUMP}\")")
+  install(SCRIPT ${CMAKE_SOURCE_DIR}/cmake/WindowsRuntime.cmake)
 endfunction()
 
 # The licences of what is shipped: Zelto's (also the demo dictionary's, FreeDict being
