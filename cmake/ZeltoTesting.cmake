@@ -1,5 +1,4 @@
 # One place that registers tests, so every suite runs through ctest the same way.
-set(ZELTO_SHARED_DIR "${CMAKE_SOURCE_DIR}/../shared" CACHE PATH "Reference data shared by the team")
 set(ZELTO_WITH_DISPLAY "${CMAKE_SOURCE_DIR}/scripts/with-display")
 
 # A cross build's tests run under Wine, CMake's emulator for the target, each in the
@@ -23,7 +22,7 @@ function(zelto_add_gtest name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE GTest::gtest_main ${ARG_LIBS})
   target_compile_definitions(${name} PRIVATE
-    ZELTO_SHARED_DIR="${ZELTO_SHARED_DIR}" ZELTO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    ZELTO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     ZELTO_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ZELTO_TEST_ENVIRONMENT}")

@@ -491,9 +491,8 @@ void TFrmZelto::FocusSearchBox() { EdtSearch->FocusEditor(); }
 
 void TFrmZelto::FormCreate(QObject*) {
     try {
-        MyConnection->Close();
-        configureConnection();
         TcxGrid::NoDataToDisplayText = QString();
+        // Connected already when the read begun ahead could open the file.
         MyConnection->Open();
         dbdata->Open();
         cxPageControl1->setActivePageIndex(0);
@@ -504,7 +503,7 @@ void TFrmZelto::FormCreate(QObject*) {
 }
 
 void TFrmZelto::configureConnection() {
-    MyConnection->setConnectionString(TJetConnection::runTimeConnectionString(DatabasePassword()));
+    MyConnection->setDatabasePassword(DatabasePassword());
     MyConnection->setDataSource(QDir(dictionaryDir_).filePath(kDictionaryFileName));
 }
 

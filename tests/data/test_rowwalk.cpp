@@ -1,16 +1,14 @@
 // The store walks a table's pages itself; libmdb's own row walk is the yardstick: the same
 // rows, in the same order, with the same text, on files from real engines and from the maker.
-#include <QDir>
 #include <QFile>
 
 #include "data/jetfile.h"
 #include "data/libmdb.h"
+#include "tests/data/accessfiles.h"
 #include "tests/data/dictionaryfile.h"
 #include "tests/data/storefixture.h"
 
 namespace {
-
-const QString kFolder = QStringLiteral(ZELTO_SHARED_DIR "/fixtures/access/");
 
 struct TRow {
     quint32 location;
@@ -64,7 +62,6 @@ void expectSameWalks(const QString& path, const QString& password) {
 }
 
 TEST(RowWalk, FilesFromRealEnginesGiveLibmdbsRows) {
-    if (!QDir(kFolder).exists()) GTEST_SKIP() << "no fixtures folder at " << qPrintable(kFolder);
     const std::pair<const char*, const char*> files[] = {
         {"mdbreader_V2000_with-password.mdb", "password"},
         {"mdbreader_V2000_no-password.mdb", ""},
@@ -76,7 +73,7 @@ TEST(RowWalk, FilesFromRealEnginesGiveLibmdbsRows) {
     };
     for (const auto& [name, password] : files) {
         SCOPED_TRACE(name);
-        expectSameWalks(kFolder + QString::fromUtf8(name), QString::fromUtf8(password));
+        expectSameWalks(accessFile(QString::fromUtf8(name)), QString::fromUtf8(password));
     }
 }
 

@@ -1,6 +1,7 @@
-#include "desktop/foreigncapture.h"
-
+// createForeignText (desktop/foreigntext.h) on Windows.
 #include "base/error.h"
+#include "desktop/focusedtext.h"
+#include "desktop/foreigntext.h"
 
 namespace {
 
@@ -14,6 +15,6 @@ public:
 
 }  // namespace
 
-std::unique_ptr<TForeignText> createForeignCapture() {
-    return std::make_unique<TNoForeignCapture>();
+std::unique_ptr<TForeignText> createForeignText() {
+    return std::make_unique<TFocusedText>(std::make_unique<TNoForeignCapture>());
 }
