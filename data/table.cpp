@@ -8,6 +8,8 @@
 #include "data/textindex.h"
 
 struct TJetTable::TRead {
+    QString path;
+    TFileStamp stamp;
     std::unique_ptr<TJetFile> file;
     std::vector<quint32> locations;
     int headwordColumn = -1;
@@ -21,6 +23,10 @@ TJetTable::~TJetTable() = default;
 void TJetTable::setConnection(TJetConnection* connection) { connection_ = connection; }
 
 void TJetTable::setTableName(const QString& name) { tableName_ = name; }
+
+EZeltoError TJetTable::fileChanged() const {
+    return EZeltoError(named(QStringLiteral("The database file changed")));
+}
 
 QString TJetTable::named(const QString& message) const {
     return objectName().isEmpty() ? message : objectName() + QStringLiteral(": ") + message;
@@ -40,9 +46,13 @@ void TJetTable::checkRow(int row) const {
 void TJetTable::OpenAhead() {
     if (active_ || ahead_.valid() || !connection_) return;
     try {
-        ahead_ = std::async(std::launch::async, [this, file = connection_->openFile()]() mutable {
-            return read(std::move(file));
-        });
+        const QString path = connection_->dataSource();
+        // Taken before the file is opened: any change from here on is seen.
+        const TFileStamp stamp = TFileStamp::of(path);
+        ahead_ = std::async(std::launch::async,
+                            [this, path, stamp, file = connection_->openFile()]() mutable {
+                                return read(path, stamp, std::move(file));
+                            });
     } catch (const std::exception&) {
         // Open meets the same failure again, in its own time.
     }
@@ -54,9 +64,18 @@ void TJetTable::Open() {
     std::future<std::unique_ptr<TRead>> ahead = std::move(ahead_);
     if (!connection_) throw EZeltoError(named(QStringLiteral("Missing connection")));
     if (!connection_->Connected()) connection_->Open();
-    const auto table = ahead.valid() ? ahead.get() : read(connection_->openFile());
+    std::unique_ptr<TRead> table;
+    if (ahead.valid()) {
+        table = ahead.get();
+    } else {
+        const QString path = connection_->dataSource();
+        const TFileStamp stamp = TFileStamp::of(path);
+        table = read(path, stamp, connection_->openFile());
+    }
 
     file_ = std::move(table->file);
+    path_ = table->path;
+    stamp_ = table->stamp;
     locations_ = std::move(table->locations);
     headwordColumn_ = table->headwordColumn;
     indexes_.clear();
@@ -69,7 +88,8 @@ void TJetTable::Open() {
     emit DataChange();
 }
 
-std::unique_ptr<TJetTable::TRead> TJetTable::read(std::unique_ptr<TJetFile> file) const {
+std::unique_ptr<TJetTable::TRead> TJetTable::read(const QString& path, const TFileStamp& stamp,
+                                                  std::unique_ptr<TJetFile> file) const {
     file->openTable(tableName_);
     for (const QLatin1String field :
          {DictionarySchema::kKeyColumn, DictionarySchema::kHeadwordColumn,
@@ -112,7 +132,7 @@ std::unique_ptr<TJetTable::TRead> TJetTable::read(std::unique_ptr<TJetFile> file
     auto index = std::make_unique<TTextIndex>(std::move(pieces));
     index->finish();
     return std::make_unique<TRead>(
-        TRead{std::move(file), std::move(locations), headword, std::move(index)});
+        TRead{path, stamp, std::move(file), std::move(locations), headword, std::move(index)});
 }
 
 void TJetTable::Close() {
@@ -126,6 +146,8 @@ void TJetTable::Close() {
     locations_ = {};
     headwordColumn_ = -1;
     file_.reset();
+    path_.clear();
+    stamp_ = {};
 }
 
 void TJetTable::Refresh() {
@@ -181,11 +203,12 @@ const TTextIndex* TJetTable::indexFor(int column) {
     auto index = std::make_unique<TTextIndex>();
     index->reserve(quint32(locations_.size()));
     std::size_t row = 0;
+    checkUnchanged();
     file_->scanText(column, [&](quint32 location, QStringView text) {
-        if (row >= locations_.size() || locations_[row++] != location)
-            throw EZeltoError(QStringLiteral("The database file changed"));
+        if (row >= locations_.size() || locations_[row++] != location) throw fileChanged();
         index->append(text);
     });
+    checkUnchanged();
     index->finish();
     return indexes_.emplace(column, std::move(index)).first->second.get();
 }
@@ -245,8 +268,22 @@ QString TJetTable::FieldByName(const QString& fieldName) const {
     if (column == headwordColumn_) return headword(current_);
     // The rest of the row, memos above all, is read only when asked for.
     if (valuesRow_ != current_) {
-        values_ = file_->readRow(locations_[current_]);
+        checkUnchanged();
+        QStringList values = file_->readRow(locations_[current_]);
+        // Changed while it was read: the values may mix the old file and the new.
+        checkUnchanged();
+        values_ = std::move(values);
         valuesRow_ = current_;
     }
     return values_.value(column);
+}
+
+bool TJetTable::FileChanged() const {
+    if (!active_) return false;
+    const TFileStamp now = TFileStamp::of(path_);
+    return now.exists && now != stamp_;
+}
+
+void TJetTable::checkUnchanged() const {
+    if (FileChanged()) throw fileChanged();
 }

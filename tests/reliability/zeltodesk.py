@@ -118,6 +118,7 @@ class Zelto:
         self.dictionary = os.path.join(self.dir, DICTIONARY)
         make_dictionary(mkdict, tsv, self.dictionary)
         self.mkdict = mkdict
+        self.tsv = tsv
         self.home = home
         self.cwd = cwd or root
         self.trace = trace
