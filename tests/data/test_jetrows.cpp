@@ -184,6 +184,10 @@ TEST(JetRows, TakesEveryFaultOfARowAsDamage) {
          [](TPage& p) { put16(p, rowEnd(p, 0) - 9, rowEnd(p, 0) - rowStart(p, 0)); }},
         {"variable offsets falling", 0, [](TPage& p) { put16(p, rowEnd(p, 0) - 7, 5); }},
         {"variable data over the fixed data", 0, [](TPage& p) { put16(p, rowEnd(p, 0) - 5, 3); }},
+        // The null mask, one byte at the row's end: OTO_NUM, KELIME, ANLAMI from its low bit.
+        {"the key's null bit cleared", 0, [](TPage& p) { p[rowEnd(p, 0) - 1] &= ~1; }},
+        {"the headword's null bit cleared", 0, [](TPage& p) { p[rowEnd(p, 0) - 1] &= ~2; }},
+        {"the meaning's null bit cleared", 1, [](TPage& p) { p[rowEnd(p, 1) - 1] &= ~4; }},
     };
     const TDictionary& d = dictionary();
     const TPage sound = d.page(d.dataPages().front());
@@ -197,6 +201,10 @@ TEST(JetRows, TakesEveryFaultOfARowAsDamage) {
             JetRows::crackJet4Row(d.shape, page.data(), kPageSize, c.row, places);
         }));
     }
+    TRowShape shortText = d.shape;
+    shortText.columns[1].size = 4;  // "ağaç" takes 8 bytes
+    EXPECT_TRUE(
+        damages([&] { JetRows::crackJet4Row(shortText, sound.data(), kPageSize, 0, places); }));
     TPage deleted = sound;
     put16(deleted, kRowOffsets + 2, rowStart(sound, 1) | kDeletedRowFlag);
     EXPECT_FALSE(JetRows::crackJet4Row(d.shape, deleted.data(), kPageSize, 1, places));
@@ -269,6 +277,13 @@ TEST(JetRows, TakesAMemoHeaderAtOddsWithItsFieldAsDamage) {
     EXPECT_FALSE(damages([&] { JetRows::checkMemoField({}, sound.data(), kPageSize, pageCount); }));
 }
 
+TEST(JetRows, TakesALongValueRowNamedTwiceAsDamage) {
+    std::vector<std::uint32_t> distinct = {0x501, 0x300, 0x502};
+    EXPECT_FALSE(damages([&] { JetRows::checkOwnedOnce(distinct); }));
+    std::vector<std::uint32_t> twice = {0x501, 0x300, 0x501};
+    EXPECT_TRUE(damages([&] { JetRows::checkOwnedOnce(twice); }));
+}
+
 TEST(JetRows, DecodesPlainAndCompressedText) {
     struct TCase {
         std::vector<unsigned char> bytes;
@@ -278,13 +293,34 @@ TEST(JetRows, DecodesPlainAndCompressedText) {
         {{0x1F, 0x01, 'a', 0x00}, u"ğa"},                          // UTF-16LE
         {{0xFF, 0xFE, 'e', 'l', 'm', 'a'}, u"elma"},               // compressed
         {{0xFF, 0xFE, 'a', 0x00, 0x5F, 0x01, 0x00, 'b'}, u"aşb"},  // switched to two bytes, back
-        {{'a', 0x00, 'b'}, u"a"},                                  // a lone last byte
+        {{0x3D, 0xD8, 0x42, 0xDE}, u"\U0001F642"},                 // a surrogate pair
+        {{0xFF, 0xFE}, u""},
         {{}, u""},
     };
     for (const TCase& c : cases) {
         std::u16string units(c.bytes.size(), u'\0');
         units.resize(JetRows::decodeJet4Text(c.bytes.data(), int(c.bytes.size()), units.data()));
         EXPECT_EQ(units, c.text);
+    }
+}
+
+TEST(JetRows, TakesTextNoWriterWritesAsDamage) {
+    const std::pair<const char*, std::vector<unsigned char>> cases[] = {
+        {"half a unit at the end", {'a', 0x00, 'b'}},
+        {"half a unit after a switch", {0xFF, 0xFE, 'a', 0x00, 0x5F}},
+        {"a switch at the end", {0xFF, 0xFE, 'a', 'b', 0x00}},
+        {"a lone high surrogate", {0x3D, 0xD8, 'a', 0x00}},
+        {"a high surrogate at the end", {'a', 0x00, 0x3D, 0xD8}},
+        {"a lone low surrogate", {0x42, 0xDE}},
+        {"a high surrogate before a compressed byte", {0xFF, 0xFE, 0x00, 0x3D, 0xD8, 0x00, 'a'}},
+        {"U+FFFF", {'a', 0x00, 0xFF, 0xFF}},
+        {"U+FFFF after a switch", {0xFF, 0xFE, 0x00, 0xFF, 0xFF}},
+    };
+    for (const auto& [fault, bytes] : cases) {
+        SCOPED_TRACE(fault);
+        std::u16string units(bytes.size(), u'\0');
+        EXPECT_TRUE(damages(
+            [&] { JetRows::decodeJet4Text(bytes.data(), int(bytes.size()), units.data()); }));
     }
 }
 
@@ -310,8 +346,8 @@ TEST(JetRows, ChecksAJet3RowBeforeLibmdbCracksIt) {
     const int a = int(span.start) + 5;
     const std::vector<TPlace> inside = {{}, {a, 2}};
     const std::vector<TPlace> past = {{}, {a, 7}};
-    EXPECT_FALSE(damages([&] { JetRows::checkJet3Places(shape, span, inside); }));
-    EXPECT_TRUE(damages([&] { JetRows::checkJet3Places(shape, span, past); }));
+    EXPECT_FALSE(damages([&] { JetRows::checkJet3Places(shape, sound.data(), span, inside); }));
+    EXPECT_TRUE(damages([&] { JetRows::checkJet3Places(shape, sound.data(), span, past); }));
 
     struct TCase {
         const char* fault;
@@ -331,6 +367,69 @@ TEST(JetRows, ChecksAJet3RowBeforeLibmdbCracksIt) {
         const TPage page = pageWith(bytes);
         EXPECT_TRUE(damages([&] { JetRows::checkJet3Row(shape, page.data(), kJet3PageSize, 0); }));
     }
+}
+
+// A Jet 3 row of 311 bytes: a long, a text of 200 bytes and one of 100. Its second text ends
+// past 256, so the end of data (305) is stored as 49 with a jump table entry naming it (2).
+TEST(JetRows, ChecksTheJumpTableOfALongJet3Row) {
+    constexpr int kJet3PageSize = 2048;
+    constexpr std::size_t kLength = 311;
+    std::vector<unsigned char> row(kLength, 'a');
+    row[0] = 3;
+    std::fill(row.begin() + 1, row.begin() + 5, 0);
+    std::fill(row.begin() + 205, row.begin() + 305, 'b');
+    const std::vector<unsigned char> trailer = {49, 205, 5, 2, 2, 0x07};
+    std::copy(trailer.begin(), trailer.end(), row.end() - 6);
+    const TRowShape shape = JetRows::checkColumns({{kLongColumn, 4, true, 0, 0, 0},
+                                                   {kTextColumn, 255, false, 1, 0, 0},
+                                                   {kTextColumn, 255, false, 2, 0, 1}},
+                                                  2, 3);
+    const auto pageWith = [&](const std::vector<unsigned char>& bytes) {
+        TPage page(kJet3PageSize);
+        page[0] = kDataPage;
+        put16(page, std::size_t(kJet3Layout.rowCountOffset), 1);
+        put16(page, std::size_t(kJet3Layout.rowCountOffset) + 2, kJet3PageSize - kLength);
+        std::copy(bytes.begin(), bytes.end(), page.end() - kLength);
+        return page;
+    };
+    const int start = kJet3PageSize - int(kLength);
+    // As libmdb places the values of the sound row.
+    const std::vector<TPlace> places = {{start + 1, 4}, {start + 5, 200}, {start + 205, 100}};
+    const auto check = [&](const TPage& page, const std::vector<TPlace>& found) {
+        const JetRows::TRowSpan span = JetRows::checkJet3Row(shape, page.data(), kJet3PageSize, 0);
+        JetRows::checkJet3Places(shape, page.data(), span, found);
+    };
+    const TPage sound = pageWith(row);
+    EXPECT_FALSE(damages([&] { check(sound, places); }));
+
+    struct TCase {
+        const char* fault;
+        std::size_t at;  // from the row's end
+        unsigned char value;
+    };
+    const TCase cases[] = {
+        {"the jump at the first offset", 3, 0},
+        {"the jump at the second offset", 3, 1},
+        {"a jump no offset takes", 3, 3},
+        {"the first offset one back", 4, 4},
+        {"the first offset one on", 4, 6},
+        {"the second offset past the end of data", 5, 0xFF},
+        {"the end of data before the second offset", 6, 0},
+        {"the first text's null bit cleared", 1, 0x05},
+        {"the second text's null bit cleared", 1, 0x03},
+        {"the key's null bit cleared", 1, 0x06},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fault);
+        std::vector<unsigned char> bytes = row;
+        bytes[kLength - c.at] = c.value;
+        if (std::string_view(c.fault) == "the key's null bit cleared") bytes[1] = 1;
+        EXPECT_TRUE(damages([&] { check(pageWith(bytes), places); }));
+    }
+    // libmdb's places must be the ones the offsets give.
+    std::vector<TPlace> moved = places;
+    moved[2].start += 1;
+    EXPECT_TRUE(damages([&] { check(sound, moved); }));
 }
 
 }  // namespace
