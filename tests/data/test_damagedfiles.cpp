@@ -59,16 +59,26 @@ protected:
     const std::vector<TTestEntry> entries = writtenEntries();
 };
 
-TEST_F(DamagedFilesTest, TheUndamagedDictionaryReadsBack) {
-    EXPECT_EQ(readBack(kDamaged + QStringLiteral("base.mdb")), TOutcome::Correct);
+// The sound dictionary as the maker wrote it, with its text compressed and with its pages
+// encoded: the copies the faults are made in.
+bool isSound(const QString& name) { return name.startsWith(QStringLiteral("base")); }
+
+TEST_F(DamagedFilesTest, TheUndamagedDictionariesReadBack) {
+    const QStringList files =
+        QDir(kDamaged).entryList({QStringLiteral("base*.mdb")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(files.size(), 3);
+    for (const QString& name : files) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(readBack(kDamaged + name), TOutcome::Correct);
+    }
 }
 
 TEST_F(DamagedFilesTest, EveryFaultFailsAndNoneShowsWrongData) {
     const QStringList files =
         QDir(kDamaged).entryList({QStringLiteral("*.mdb")}, QDir::Files, QDir::Name);
-    ASSERT_GT(files.size(), 40);
+    ASSERT_GT(files.size(), 70);
     for (const QString& name : files) {
-        if (name == QStringLiteral("base.mdb")) continue;
+        if (isSound(name)) continue;
         SCOPED_TRACE(name.toStdString());
         const TOutcome outcome = readBack(kDamaged + name);
         EXPECT_NE(outcome, TOutcome::WrongData);
