@@ -447,7 +447,8 @@ void TJetFile::scanText(int column, int parts, const TPartTextVisitor& onRow) {
     for (unsigned i = 0; i < table->num_cols; ++i)
         if (columnAt(table, i)->col_type == kMemoColumn) memos.push_back(i);
     std::vector<Parallel::TOwnLines<QString>> texts(std::max(parts, 1));
-    std::vector<Parallel::TOwnLines<std::vector<quint32>>> longValues(texts.size());
+    // A memo pointer moved onto another memo's long value would show that one's text.
+    JetRows::TLongValueOwners owners(pageCount_);
     forEachRow(table, libmdb_->shape, parts,
                [&](int part, TRowLocation location, const unsigned char* page,
                    std::span<const TPlace> places) {
@@ -456,15 +457,10 @@ void TJetFile::scanText(int column, int parts, const TPartTextVisitor& onRow) {
                    for (unsigned memo : memos)
                        if (const quint32 pointer =
                                JetRows::checkMemoField(places[memo], page, pageSize_, pageCount_))
-                           longValues[part].value.push_back(pointer);
+                           owners.claim(pointer);
                    onRow(part, location,
                          textView(page + place.start, place.length, texts[part].value));
                });
-    // A memo pointer moved onto another memo's long value would show that one's text.
-    std::vector<quint32> pointers;
-    for (const auto& part : longValues)
-        pointers.insert(pointers.end(), part.value.begin(), part.value.end());
-    JetRows::checkOwnedOnce(pointers);
 }
 
 QByteArray TJetFile::memoBytes(const unsigned char* field, int length) {

@@ -1,6 +1,8 @@
 #include "data/jetrows.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "base/error.h"
 #include "data/jetformat.h"
@@ -367,55 +369,62 @@ std::uint32_t checkMemoField(TPlace place, const unsigned char* page, int pageSi
     return memo.pointer;
 }
 
-void checkOwnedOnce(std::vector<std::uint32_t>& pointers) {
-    std::sort(pointers.begin(), pointers.end());
-    if (std::adjacent_find(pointers.begin(), pointers.end()) != pointers.end()) damaged();
-}
+TLongValueOwners::TLongValueOwners(std::int64_t pageCount)
+    : claimed_(std::size_t(pageCount) * JetFormat::kRowsPerPageLimit / 64 + 1) {}
 
 void checkChainPiece(const TMemoHeader& memo, std::size_t size, std::size_t read) {
     if (memo.flags != JetFormat::kMemoChain || size <= 4 || read + (size - 4) > memo.length)
         damaged();
 }
 
-int decodeJet4Text(const unsigned char* bytes, int length, char16_t* units) {
-    int n = 0;
-    int i = 0;
-    const bool switchable = length >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE;
-    bool compressed = switchable;
-    if (switchable) i = 2;
-    char16_t high = 0;  // a high surrogate waiting for its low one
-    while (i < length) {
-        if (switchable && bytes[i] == 0) {
-            if (i + 1 == length) damaged();  // a switch ends no text
-            compressed = !compressed;
-            ++i;
-            continue;
+namespace {
+
+// Surrogates only in pairs, and U+FFFF is no character.
+void checkUnits(const char16_t* units, int n) {
+    for (int k = 0; k < n; ++k) {
+        const char16_t unit = units[k];
+        if (unit < 0xD800) continue;
+        if (unit == 0xFFFF || (unit >= 0xDC00 && unit <= 0xDFFF)) damaged();
+        if (unit <= 0xDBFF) {
+            if (k + 1 == n || units[k + 1] < 0xDC00 || units[k + 1] > 0xDFFF) damaged();
+            ++k;
         }
-        char16_t unit;
-        if (compressed) {
-            unit = bytes[i++];
-        } else {
-            if (i + 1 == length) damaged();  // half a unit
-            unit = char16_t(bytes[i] | bytes[i + 1] << 8);
-            i += 2;
-        }
-        if (high == 0 && unit < 0xD800) {
-            units[n++] = unit;
-            continue;
-        }
-        // Surrogates only in pairs, and U+FFFF is no character.
-        if (high != 0) {
-            if (unit < 0xDC00 || unit > 0xDFFF) damaged();
-            high = 0;
-        } else if (unit <= 0xDFFF) {
-            if (unit >= 0xDC00) damaged();
-            high = unit;
-        } else if (unit == 0xFFFF) {
-            damaged();
-        }
-        units[n++] = unit;
     }
-    if (high != 0) damaged();
+}
+
+}  // namespace
+
+int decodeJet4Text(const unsigned char* bytes, int length, char16_t* units) {
+    bool special = false;  // a unit the checks must look at
+    int n = 0;
+    if (length < 2 || bytes[0] != 0xFF || bytes[1] != 0xFE) {
+        if (length % 2 != 0) damaged();  // half a unit
+        n = length / 2;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(units, bytes, std::size_t(length));
+        } else {
+            for (int k = 0; k < n; ++k) units[k] = char16_t(bytes[2 * k] | bytes[2 * k + 1] << 8);
+        }
+        for (int k = 0; k < n; ++k) special |= units[k] >= 0xD800;
+    } else {
+        bool compressed = true;
+        for (int i = 2; i < length;) {
+            if (bytes[i] == 0) {
+                if (i + 1 == length) damaged();  // a switch ends no text
+                compressed = !compressed;
+                ++i;
+            } else if (compressed) {
+                units[n++] = bytes[i++];
+            } else {
+                if (i + 1 == length) damaged();  // half a unit
+                const char16_t unit = char16_t(bytes[i] | bytes[i + 1] << 8);
+                units[n++] = unit;
+                special |= unit >= 0xD800;
+                i += 2;
+            }
+        }
+    }
+    if (special) checkUnits(units, n);
     return n;
 }
 

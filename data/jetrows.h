@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -107,9 +108,20 @@ TMemoHeader memoHeader(const unsigned char* field);
 std::uint32_t checkMemoField(TPlace place, const unsigned char* page, int pageSize,
                              std::int64_t pageCount);
 
-// Each long-value row belongs to one memo: two memos pointing at the same row is damage.
-// Sorts the pointers.
-void checkOwnedOnce(std::vector<std::uint32_t>& pointers);
+// Each long-value row belongs to one memo: two memos pointing at the same row is damage. The
+// rows named so far, one bit each; claimed from any thread.
+class TLongValueOwners {
+public:
+    explicit TLongValueOwners(std::int64_t pageCount);
+    // The pointer must name a page of the file (checkMemoField).
+    void claim(std::uint32_t pointer) {
+        const std::uint64_t bit = std::uint64_t(1) << (pointer % 64);
+        if (claimed_[pointer / 64].fetch_or(bit, std::memory_order_relaxed) & bit) damaged();
+    }
+
+private:
+    std::vector<std::atomic<std::uint64_t>> claimed_;
+};
 
 // A row pointer must name a page of the file other than page 0.
 void checkPointedPage(std::uint32_t pointer, std::int64_t pageCount);

@@ -278,10 +278,10 @@ TEST(JetRows, TakesAMemoHeaderAtOddsWithItsFieldAsDamage) {
 }
 
 TEST(JetRows, TakesALongValueRowNamedTwiceAsDamage) {
-    std::vector<std::uint32_t> distinct = {0x501, 0x300, 0x502};
-    EXPECT_FALSE(damages([&] { JetRows::checkOwnedOnce(distinct); }));
-    std::vector<std::uint32_t> twice = {0x501, 0x300, 0x501};
-    EXPECT_TRUE(damages([&] { JetRows::checkOwnedOnce(twice); }));
+    JetRows::TLongValueOwners owners(6);
+    for (const std::uint32_t pointer : {0x501u, 0x300u, 0x502u, 0x5FFu, 0x100u})
+        EXPECT_FALSE(damages([&] { owners.claim(pointer); })) << pointer;
+    EXPECT_TRUE(damages([&] { owners.claim(0x501); }));
 }
 
 TEST(JetRows, DecodesPlainAndCompressedText) {
