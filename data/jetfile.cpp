@@ -118,7 +118,8 @@ struct TJetFile::TLibmdb {
     }
 };
 
-TJetFile::TJetFile(const QString& path, const QString& password) : libmdb_(new TLibmdb) {
+TJetFile::TJetFile(const QString& path, const QString& password)
+    : path_(path), stamp_(TFileStamp::of(path)), libmdb_(new TLibmdb) {
     const QFileInfo info(path);
     if (!info.exists()) throw EZeltoError(QStringLiteral("The database file does not exist"));
     if (!info.isFile()) throw EZeltoError(QStringLiteral("The database path is not a file"));

@@ -120,6 +120,8 @@ struct TColumnTally {
     std::uint32_t variablesBelow = 0;
 };
 
+// Where one column's value lies in the row: a fixed column at its offset while the row holds
+// fixed columns, a variable one between its offset and the next.
 TPlace placeJet4Column(const TColumn& column, const unsigned char* page, const TJet4Row& row,
                        TColumnTally& tally) {
     if (!row.whole && std::uint32_t(column.number) < row.columns)

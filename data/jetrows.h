@@ -14,6 +14,7 @@ namespace JetRows {
 
 [[noreturn]] void damaged();
 
+// The format's little-endian words.
 inline std::uint32_t le16(const unsigned char* p) {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8;
 }

@@ -2,14 +2,13 @@
 
 #include "base/error.h"
 #include "data/connection.h"
+#include "data/filestamp.h"
 #include "data/jetfile.h"
 #include "data/jetformat.h"
 #include "data/parallel.h"
 #include "data/textindex.h"
 
 struct TJetTable::TRead {
-    QString path;
-    TFileStamp stamp;
     std::unique_ptr<TJetFile> file;
     std::vector<quint32> locations;
     int headwordColumn = -1;
@@ -46,13 +45,11 @@ void TJetTable::checkRow(int row) const {
 void TJetTable::OpenAhead() {
     if (active_ || ahead_.valid() || !connection_) return;
     try {
-        const QString path = connection_->dataSource();
-        // Taken before the file is opened: any change from here on is seen.
-        const TFileStamp stamp = TFileStamp::of(path);
-        ahead_ = std::async(std::launch::async,
-                            [this, path, stamp, file = connection_->openFile()]() mutable {
-                                return read(path, stamp, std::move(file));
-                            });
+        // Connecting checks the file, and the read takes the file checked.
+        if (!connection_->Connected()) connection_->Open();
+        ahead_ = std::async(std::launch::async, [this, file = connection_->openFile()]() mutable {
+            return read(std::move(file));
+        });
     } catch (const std::exception&) {
         // Open meets the same failure again, in its own time.
     }
@@ -64,18 +61,9 @@ void TJetTable::Open() {
     std::future<std::unique_ptr<TRead>> ahead = std::move(ahead_);
     if (!connection_) throw EZeltoError(named(QStringLiteral("Missing connection")));
     if (!connection_->Connected()) connection_->Open();
-    std::unique_ptr<TRead> table;
-    if (ahead.valid()) {
-        table = ahead.get();
-    } else {
-        const QString path = connection_->dataSource();
-        const TFileStamp stamp = TFileStamp::of(path);
-        table = read(path, stamp, connection_->openFile());
-    }
+    const auto table = ahead.valid() ? ahead.get() : read(connection_->openFile());
 
     file_ = std::move(table->file);
-    path_ = table->path;
-    stamp_ = table->stamp;
     locations_ = std::move(table->locations);
     headwordColumn_ = table->headwordColumn;
     indexes_.clear();
@@ -88,8 +76,7 @@ void TJetTable::Open() {
     emit DataChange();
 }
 
-std::unique_ptr<TJetTable::TRead> TJetTable::read(const QString& path, const TFileStamp& stamp,
-                                                  std::unique_ptr<TJetFile> file) const {
+std::unique_ptr<TJetTable::TRead> TJetTable::read(std::unique_ptr<TJetFile> file) const {
     file->openTable(tableName_);
     for (const QLatin1String field :
          {DictionarySchema::kKeyColumn, DictionarySchema::kHeadwordColumn,
@@ -132,7 +119,7 @@ std::unique_ptr<TJetTable::TRead> TJetTable::read(const QString& path, const TFi
     auto index = std::make_unique<TTextIndex>(std::move(pieces));
     index->finish();
     return std::make_unique<TRead>(
-        TRead{path, stamp, std::move(file), std::move(locations), headword, std::move(index)});
+        TRead{std::move(file), std::move(locations), headword, std::move(index)});
 }
 
 void TJetTable::Close() {
@@ -146,8 +133,6 @@ void TJetTable::Close() {
     locations_ = {};
     headwordColumn_ = -1;
     file_.reset();
-    path_.clear();
-    stamp_ = {};
 }
 
 void TJetTable::Refresh() {
@@ -280,8 +265,8 @@ QString TJetTable::FieldByName(const QString& fieldName) const {
 
 bool TJetTable::FileChanged() const {
     if (!active_) return false;
-    const TFileStamp now = TFileStamp::of(path_);
-    return now.exists && now != stamp_;
+    const TFileStamp now = TFileStamp::of(file_->path());
+    return now.exists && now != file_->stamp();
 }
 
 void TJetTable::checkUnchanged() const {

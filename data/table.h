@@ -8,8 +8,6 @@
 #include <memory>
 #include <vector>
 
-#include "data/filestamp.h"
-
 class EZeltoError;
 class TJetConnection;
 class TJetFile;
@@ -33,7 +31,8 @@ public:
 
     void Open();  // connects the connection when needed; cursor on the first row
     // Starts Open's reading of the connection's file on a thread of its own, for a caller
-    // with other work meanwhile: the next Open takes what it read, or meets its failure.
+    // with other work meanwhile, connecting the connection when needed: the next Open takes
+    // what it read, or meets its failure.
     // Close drops it; the connection's settings must not change before that Open.
     void OpenAhead();
     void Close();    // no notification
@@ -78,8 +77,7 @@ private:
     struct TRead;
     // Open's work on the file, which may run on any thread: the table's checks, its rows'
     // places and the headword index.
-    std::unique_ptr<TRead> read(const QString& path, const TFileStamp& stamp,
-                                std::unique_ptr<TJetFile> file) const;
+    std::unique_ptr<TRead> read(std::unique_ptr<TJetFile> file) const;
     QString named(const QString& message) const;
     EZeltoError fileChanged() const;
     void checkActive() const;
@@ -98,8 +96,6 @@ private:
     mutable QStringList values_;  // the fields of row valuesRow_, read on demand
     mutable int valuesRow_ = -1;
     std::unique_ptr<TJetFile> file_;
-    QString path_;  // the file's, and its state before it was read
-    TFileStamp stamp_;
     std::vector<quint32> locations_;  // each row's place in the file
     int headwordColumn_ = -1;
     std::map<int, std::unique_ptr<TTextIndex>> indexes_;  // by column; the headword's at open

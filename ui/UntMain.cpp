@@ -496,9 +496,8 @@ void TFrmZelto::FocusSearchBox() { EdtSearch->FocusEditor(); }
 
 void TFrmZelto::FormCreate(QObject*) {
     try {
-        MyConnection->Close();
-        configureConnection();
         TcxGrid::NoDataToDisplayText = QString();
+        // Connected already when the read begun ahead could open the file.
         MyConnection->Open();
         dbdata->Open();
         followDictionary();
@@ -510,7 +509,7 @@ void TFrmZelto::FormCreate(QObject*) {
 }
 
 void TFrmZelto::configureConnection() {
-    MyConnection->setConnectionString(TJetConnection::runTimeConnectionString(DatabasePassword()));
+    MyConnection->setDatabasePassword(DatabasePassword());
     MyConnection->setDataSource(QDir(dictionaryDir_).filePath(kDictionaryFileName));
 }
 
