@@ -324,22 +324,32 @@ TEST(JetRows, TakesTextNoWriterWritesAsDamage) {
     }
 }
 
+constexpr int kJet3PageSize = 2048;
+
+// A Jet 3 data page holding the one row, at its end.
+TPage jet3PageWith(const std::vector<unsigned char>& row) {
+    TPage page(kJet3PageSize);
+    page[0] = kDataPage;
+    put16(page, std::size_t(kJet3Layout.rowCountOffset), 1);
+    put16(page, std::size_t(kJet3Layout.rowCountOffset) + 2, kJet3PageSize - row.size());
+    std::copy(row.begin(), row.end(), page.end() - std::ptrdiff_t(row.size()));
+    return page;
+}
+
+// One byte of a row set to a value.
+struct TByteFault {
+    const char* fault;
+    std::size_t at;
+    unsigned char value;
+};
+
 // A Jet 3 page with one row: a long and a text "ab". One byte each for the column count, the
 // variable offsets (the end of data first from the end), the variable count; then the mask.
 TEST(JetRows, ChecksAJet3RowBeforeLibmdbCracksIt) {
-    constexpr int kJet3PageSize = 2048;
     const std::vector<unsigned char> row = {2, 1, 0, 0, 0, 'a', 'b', 7, 5, 1, 0x03};
     const TRowShape shape = JetRows::checkColumns(
         {{kLongColumn, 4, true, 0, 0, 0}, {kTextColumn, 50, false, 1, 0, 0}}, 1, 2);
-    const auto pageWith = [&](const std::vector<unsigned char>& bytes) {
-        TPage page(kJet3PageSize);
-        page[0] = kDataPage;
-        put16(page, std::size_t(kJet3Layout.rowCountOffset), 1);
-        put16(page, std::size_t(kJet3Layout.rowCountOffset) + 2, kJet3PageSize - 11);
-        std::copy(bytes.begin(), bytes.end(), page.end() - 11);
-        return page;
-    };
-    const TPage sound = pageWith(row);
+    const TPage sound = jet3PageWith(row);
     const JetRows::TRowSpan span = JetRows::checkJet3Row(shape, sound.data(), kJet3PageSize, 0);
     EXPECT_EQ(span.start, kJet3PageSize - 11u);
     EXPECT_EQ(span.end, std::uint32_t(kJet3PageSize));
@@ -349,22 +359,17 @@ TEST(JetRows, ChecksAJet3RowBeforeLibmdbCracksIt) {
     EXPECT_FALSE(damages([&] { JetRows::checkJet3Places(shape, sound.data(), span, inside); }));
     EXPECT_TRUE(damages([&] { JetRows::checkJet3Places(shape, sound.data(), span, past); }));
 
-    struct TCase {
-        const char* fault;
-        std::size_t at;
-        unsigned char value;
-    };
-    const TCase cases[] = {
+    const TByteFault cases[] = {
         {"column count past the limit", 0, 3},
         {"variable count past the definition's", 9, 2},
         {"first offset not at the fixed data's end", 8, 4},
         {"end of data past the row", 7, 8},
     };
-    for (const TCase& c : cases) {
+    for (const TByteFault& c : cases) {
         SCOPED_TRACE(c.fault);
         std::vector<unsigned char> bytes = row;
         bytes[c.at] = c.value;
-        const TPage page = pageWith(bytes);
+        const TPage page = jet3PageWith(bytes);
         EXPECT_TRUE(damages([&] { JetRows::checkJet3Row(shape, page.data(), kJet3PageSize, 0); }));
     }
 }
@@ -372,7 +377,6 @@ TEST(JetRows, ChecksAJet3RowBeforeLibmdbCracksIt) {
 // A Jet 3 row of 311 bytes: a long, a text of 200 bytes and one of 100. Its second text ends
 // past 256, so the end of data (305) is stored as 49 with a jump table entry naming it (2).
 TEST(JetRows, ChecksTheJumpTableOfALongJet3Row) {
-    constexpr int kJet3PageSize = 2048;
     constexpr std::size_t kLength = 311;
     std::vector<unsigned char> row(kLength, 'a');
     row[0] = 3;
@@ -384,14 +388,6 @@ TEST(JetRows, ChecksTheJumpTableOfALongJet3Row) {
                                                    {kTextColumn, 255, false, 1, 0, 0},
                                                    {kTextColumn, 255, false, 2, 0, 1}},
                                                   2, 3);
-    const auto pageWith = [&](const std::vector<unsigned char>& bytes) {
-        TPage page(kJet3PageSize);
-        page[0] = kDataPage;
-        put16(page, std::size_t(kJet3Layout.rowCountOffset), 1);
-        put16(page, std::size_t(kJet3Layout.rowCountOffset) + 2, kJet3PageSize - kLength);
-        std::copy(bytes.begin(), bytes.end(), page.end() - kLength);
-        return page;
-    };
     const int start = kJet3PageSize - int(kLength);
     // As libmdb places the values of the sound row.
     const std::vector<TPlace> places = {{start + 1, 4}, {start + 5, 200}, {start + 205, 100}};
@@ -399,15 +395,11 @@ TEST(JetRows, ChecksTheJumpTableOfALongJet3Row) {
         const JetRows::TRowSpan span = JetRows::checkJet3Row(shape, page.data(), kJet3PageSize, 0);
         JetRows::checkJet3Places(shape, page.data(), span, found);
     };
-    const TPage sound = pageWith(row);
+    const TPage sound = jet3PageWith(row);
     EXPECT_FALSE(damages([&] { check(sound, places); }));
 
-    struct TCase {
-        const char* fault;
-        std::size_t at;  // from the row's end
-        unsigned char value;
-    };
-    const TCase cases[] = {
+    const TByteFault cases[] = {
+        // at: from the row's end
         {"the jump at the first offset", 3, 0},
         {"the jump at the second offset", 3, 1},
         {"a jump no offset takes", 3, 3},
@@ -419,12 +411,12 @@ TEST(JetRows, ChecksTheJumpTableOfALongJet3Row) {
         {"the second text's null bit cleared", 1, 0x03},
         {"the key's null bit cleared", 1, 0x06},
     };
-    for (const TCase& c : cases) {
+    for (const TByteFault& c : cases) {
         SCOPED_TRACE(c.fault);
         std::vector<unsigned char> bytes = row;
         bytes[kLength - c.at] = c.value;
         if (std::string_view(c.fault) == "the key's null bit cleared") bytes[1] = 1;
-        EXPECT_TRUE(damages([&] { check(pageWith(bytes), places); }));
+        EXPECT_TRUE(damages([&] { check(jet3PageWith(bytes), places); }));
     }
     // libmdb's places must be the ones the offsets give.
     std::vector<TPlace> moved = places;

@@ -38,25 +38,25 @@ void addTerminationSignalRows() {
 }
 
 // Starts the program in dir under strace, each open of `path` taking 2 s, as on a slow disk
-// or network share.
-void startWithSlowOpen(QProcess& traced, const QString& trace, const QString& path,
-                       const QString& dir) {
+// or network share, and sends it the signal once it has begun opening `path`. Its pid; empty
+// when it never got there.
+QString signalWhileOpening(QProcess& traced, const QString& dir, const QString& path, int signal) {
+    QTemporaryDir traceDir;
+    const QString trace = traceDir.filePath("trace");
     // LeakSanitizer cannot run under a tracer (the sanitizer build): no leak check here.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
     traced.setProcessEnvironment(env);
     traced.start("strace", {"-o", trace, "-P", path, "-e", "trace=openat", "-e",
                             "inject=openat:delay_exit=2000000", dir + "/zelto"});
-}
-
-// Once the traced program has begun opening the file: its pid, for the signal.
-QString pidWhenOpening(const QProcess& traced, const QString& trace, const QString& path) {
     const auto opening = [&] {
         QFile log(trace);
         return log.open(QIODevice::ReadOnly) && log.readAll().contains(QFile::encodeName(path));
     };
-    if (!QTest::qWaitFor(opening, 20000)) return {};
-    return run("pgrep", {"-P", QString::number(traced.processId())});
+    if (!traced.waitForStarted() || !QTest::qWaitFor(opening, 20000)) return {};
+    const QString pid = run("pgrep", {"-P", QString::number(traced.processId())});
+    if (!pid.isEmpty()) ::kill(pid_t(pid.toLongLong()), signal);
+    return pid;
 }
 
 }  // namespace
@@ -325,15 +325,10 @@ void TestTrayEndToEnd::aSignalDuringALongOpenEndsZelto_data() { addTerminationSi
 
 void TestTrayEndToEnd::aSignalDuringALongOpenEndsZelto() {
     QFETCH(int, signal);
-    QTemporaryDir traceDir;
-    const QString trace = traceDir.filePath("trace");
-    const QString dictionary = programDir_.path() + "/Zelto.Mdb";
     QProcess traced;
-    startWithSlowOpen(traced, trace, dictionary, programDir_.path());
-    QVERIFY(traced.waitForStarted());
-    const QString pid = pidWhenOpening(traced, trace, dictionary);
+    const QString pid =
+        signalWhileOpening(traced, programDir_.path(), programDir_.path() + "/Zelto.Mdb", signal);
     QVERIFY(!pid.isEmpty());
-    ::kill(pid_t(pid.toLongLong()), signal);
     // The open goes on to its end; then Zelto ends without showing its window.
     QElapsedTimer waited;
     waited.start();
@@ -354,16 +349,11 @@ void TestTrayEndToEnd::aSignalBeforeTheApplicationStandsEndsZelto() {
     QFETCH(int, signal);
     // The platform plugin is opened while the application object is being made, before
     // anything of it could take a signal.
-    QTemporaryDir traceDir;
-    const QString trace = traceDir.filePath("trace");
     const QString plugin = QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms/libqxcb.so";
     QVERIFY(QFile::exists(plugin));
     QProcess traced;
-    startWithSlowOpen(traced, trace, plugin, programDir_.path());
-    QVERIFY(traced.waitForStarted());
-    const QString pid = pidWhenOpening(traced, trace, plugin);
+    const QString pid = signalWhileOpening(traced, programDir_.path(), plugin, signal);
     QVERIFY(!pid.isEmpty());
-    ::kill(pid_t(pid.toLongLong()), signal);
     QVERIFY(traced.waitForFinished(20000));
     QVERIFY(run("xdotool", {"search", "--pid", pid}).isEmpty());  // no window was ever made
     expectEndedCleanly(traced);
