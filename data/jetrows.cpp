@@ -403,7 +403,7 @@ int decodeJet4Text(const unsigned char* bytes, int length, char16_t* units) {
         if (length % 2 != 0) damaged();  // half a unit
         n = length / 2;
         if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(units, bytes, std::size_t(length));
+            if (n > 0) std::memcpy(units, bytes, std::size_t(length));
         } else {
             for (int k = 0; k < n; ++k) units[k] = char16_t(bytes[2 * k] | bytes[2 * k + 1] << 8);
         }
