@@ -25,7 +25,12 @@ BOOL WINAPI onConsoleEvent(DWORD) {
 
 bool TerminationRequested() { return terminationRequested; }
 
+void CatchTerminationSignals() { SetConsoleCtrlHandler(onConsoleEvent, TRUE); }
+
 void QuitOnTerminationSignals(QCoreApplication* application) {
     running = application;
-    SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+    // An event noted before the loop could hear of it.
+    if (terminationRequested)
+        QMetaObject::invokeMethod(
+            application, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
