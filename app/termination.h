@@ -3,9 +3,10 @@
 class QCoreApplication;
 
 // SIGTERM, SIGINT and SIGHUP (the terminal or the session closing; on Windows, a console's
-// Ctrl+C, Ctrl+Break and close) end the event loop instead of the process, so that the program ends as through "Çıkış": the window destroyed, the
-// hotkey released, the tray icon removed. A signal that comes while a box's own loop runs ends
-// that loop and every loop after it.
+// Ctrl+C, Ctrl+Break and close) end the event loop instead of the process, so that the
+// program ends as through "Çıkış": the window destroyed, the hotkey released, the tray icon
+// removed. A signal that comes while a box's own loop runs ends that loop and every loop
+// after it.
 
 // The first thing main does: from here on such a signal is only noted, however early it comes.
 void CatchTerminationSignals();
