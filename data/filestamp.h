@@ -5,7 +5,8 @@
 
 // What tells one state of a file from another without reading it: its identity, its size and
 // its modification and change times. Copying over a file in place keeps its identity but
-// moves its change time; another file put at the path is another identity.
+// moves its change time; another file put at the path is another identity. Windows keeps an
+// open file from being replaced: there only its size and modification time are compared.
 struct TFileStamp {
     static TFileStamp of(const QString& path);
 

@@ -362,10 +362,12 @@ TEST_F(StoreTest, AFileChangedOnDiskIsReadNoMoreUntilRefreshed) {
     const std::pair<const char*, std::function<void()>> changes[] = {
         {"copied over in place", [&] { writeFileBytes(path, other); }},
         {"cut short in place", [&] { writeFileBytes(path, fileBytes(path).left(3 * 4096)); }},
+#ifndef _WIN32  // Windows lets no program replace or remove a file another holds open
         {"another file renamed into place",
          [&] {
              replaceWith({"kiraz", "incir"});
          }},
+#endif
     };
     for (const auto& [change, apply] : changes) {
         SCOPED_TRACE(change);
@@ -393,12 +395,14 @@ TEST_F(StoreTest, AFileChangedOnDiskIsReadNoMoreUntilRefreshed) {
         dbdata.Close();
         ASSERT_TRUE(QFile::remove(path));
     }
+#ifndef _WIN32
     // Deleted: the open file still reads whole, and is what the table shows.
     openWith({"elma", "erik"});
     ASSERT_TRUE(QFile::remove(path));
     EXPECT_FALSE(dbdata.FileChanged());
     dbdata.Next();
     EXPECT_EQ(dbdata.FieldByName(QStringLiteral("ANLAMI")), QStringLiteral("meaning of erik"));
+#endif
 }
 
 // A read begun ahead gives what Open would, its failure included, and only to the next Open.
