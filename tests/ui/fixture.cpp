@@ -36,4 +36,13 @@ QString ScreenshotDir() {
     return dir;
 }
 
+int RunHostProgram(const QString& name, const QStringList& arguments) {
+#ifdef _WIN32
+    return QProcess::execute(QStringLiteral("start.exe"),
+                             QStringList{"/wait", "/unix", "/usr/bin/" + name} + arguments);
+#else
+    return QProcess::execute(name, arguments);
+#endif
+}
+
 }  // namespace Fixture

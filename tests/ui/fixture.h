@@ -12,5 +12,9 @@ void MakeDictionary(const QString& dir, const QStringList& tsvLines, const QStri
 QStringList SmallTsv();
 // build*/screenshots, created when missing.
 QString ScreenshotDir();
+// Runs a program of this machine's own (xdotool, xset) and gives its exit status. Under Wine
+// it is started as the Linux program it is, and its status does not come back: 0 once
+// started, so the caller waits for the effect.
+int RunHostProgram(const QString& name, const QStringList& arguments);
 
 }  // namespace Fixture

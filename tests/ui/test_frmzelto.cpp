@@ -521,16 +521,26 @@ void TestFrmZelto::keyboardStatePanel() {
     QTest::keyClick(frm_->cxGrid1, Qt::Key_Insert);
     QVERIFY(caption("INS"));
 
-    QCOMPARE(QProcess::execute("xdotool", {"key", "Caps_Lock"}), 0);
+    QCOMPARE(Fixture::RunHostProgram("xdotool", {"key", "Caps_Lock"}), 0);
     QTRY_VERIFY(isOn(caption("CAPS")));
-    QCOMPARE(QProcess::execute("xdotool", {"key", "Caps_Lock"}), 0);
+    QCOMPARE(Fixture::RunHostProgram("xdotool", {"key", "Caps_Lock"}), 0);
     QTRY_VERIFY(!isOn(caption("CAPS")));
-    QCOMPARE(QProcess::execute("xset", {"led", "named", "Scroll Lock"}), 0);
+#ifdef _WIN32
+    // Windows keeps Scroll Lock's state itself, toggled by the key.
+    const QStringList scrollOn{"key", "Scroll_Lock"}, scrollOff = scrollOn;
+    const QString scrollSetter = QStringLiteral("xdotool");
+#else
+    // X11 keeps it only as the keyboard's light.
+    const QStringList scrollOn{"led", "named", "Scroll Lock"},
+        scrollOff{"-led", "named", "Scroll Lock"};
+    const QString scrollSetter = QStringLiteral("xset");
+#endif
+    QCOMPARE(Fixture::RunHostProgram(scrollSetter, scrollOn), 0);
     QTest::keyClick(frm_->cxGrid1, Qt::Key_Shift);
-    QVERIFY(isOn(caption("SCRL")));
-    QCOMPARE(QProcess::execute("xset", {"-led", "named", "Scroll Lock"}), 0);
+    QTRY_VERIFY(isOn(caption("SCRL")));
+    QCOMPARE(Fixture::RunHostProgram(scrollSetter, scrollOff), 0);
     QTest::keyClick(frm_->cxGrid1, Qt::Key_Shift);
-    QVERIFY(!isOn(caption("SCRL")));
+    QTRY_VERIFY(!isOn(caption("SCRL")));
 }
 
 void TestFrmZelto::fixedBackgroundsKeepTheirText() {
@@ -676,6 +686,9 @@ void TestFrmZelto::trayIconAndMenu() {
 }
 
 void TestFrmZelto::closeWithoutATrayMinimizes() {
+#ifdef _WIN32
+    QSKIP("Windows always has its notification area");
+#endif
     QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
     QVERIFY(!frm_->close());
     QTRY_VERIFY(frm_->isMinimized());
