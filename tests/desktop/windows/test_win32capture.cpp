@@ -1,0 +1,125 @@
+// The Win32 capture against real programs under Wine: Wine's notepad and a plain Win32
+// program with one control of each kind, typed into with real keys (xdotool on the test
+// display), read from this process as Zelto reads them.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QThread>
+
+#include "base/error.h"
+#include "desktop/windows/win32capture.h"
+
+namespace {
+
+struct TCase {
+    const char* name;
+    QString program;
+    QString argument;
+    QList<QStringList> keys;  // xdotool's arguments, one call each
+    QString expected;
+};
+
+// Keys typed through this machine's xdotool, which Wine starts as the Linux program it is.
+void xdotool(const QStringList& arguments) {
+    const QStringList call = QStringList{"/unix", "/usr/bin/xdotool"} + arguments;
+    ASSERT_EQ(QProcess::execute("start.exe", call), 0);
+}
+
+bool foregroundIs(qint64 process) {
+    DWORD owner = 0;
+    return GetWindowThreadProcessId(GetForegroundWindow(), &owner) && owner == process;
+}
+
+QString captured() {
+    try {
+        return TWin32Capture().focusedText();
+    } catch (const EZeltoError& error) {
+        return QStringLiteral("error: ") + error.what();
+    }
+}
+
+class Win32CaptureTest : public testing::TestWithParam<TCase> {};
+
+TEST_P(Win32CaptureTest, ReadsWhatTheUserMeans) {
+    const TCase& c = GetParam();
+    QProcess program;
+    program.start(c.program, c.argument.isEmpty() ? QStringList{} : QStringList{c.argument});
+    ASSERT_TRUE(program.waitForStarted());
+    QDeadlineTimer shown(20000);
+    while (!foregroundIs(program.processId()) && !shown.hasExpired()) QThread::msleep(50);
+    ASSERT_TRUE(foregroundIs(program.processId()));
+    for (const QStringList& keys : c.keys) xdotool(keys);
+    // xdotool runs beside this test: its keys have arrived once the text reads as expected.
+    QString text;
+    QDeadlineTimer typed(c.expected.isEmpty() ? 2000 : 10000);
+    do {
+        QThread::msleep(100);
+        text = captured();
+    } while (text != c.expected && !typed.hasExpired());
+    if (c.expected.isEmpty()) {
+        QThread::msleep(1000);  // every key long arrived: still nothing
+        text = captured();
+    }
+    EXPECT_EQ(text.toStdString(), c.expected.toStdString());
+    program.kill();
+    program.waitForFinished();
+}
+
+const QString notepad = QStringLiteral("notepad.exe");
+const QString controls = QStringLiteral(ZELTO_BIN_DIR "/zelto-test-controls.exe");
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, Win32CaptureTest,
+    testing::Values(
+        TCase{"notepad_word", notepad, {}, {{"type", "--delay", "20", "kelime"}}, "kelime"},
+        TCase{"notepad_turkish", notepad, {}, {{"type", "--delay", "20", "Işık"}}, "Işık"},
+        TCase{"notepad_word_at_caret",
+              notepad,
+              {},
+              {{"type", "--delay", "20", "bir iki üç"}, {"key", "Left", "Left", "Left", "Left"}},
+              "iki"},
+        TCase{"notepad_selection",
+              notepad,
+              {},
+              {{"type", "--delay", "20", "bir iki"}, {"key", "shift+Home"}},
+              "bir iki"},
+        TCase{"edit_whole_text",
+              controls,
+              "edit",
+              {{"type", "--delay", "20", "elma armut"}},
+              "elma armut"},
+        TCase{"edit_selection",
+              controls,
+              "edit",
+              {{"type", "--delay", "20", "elma armut"}, {"key", "shift+Left", "shift+Left"}},
+              "ut"},
+        TCase{
+            "multiline_word_before_caret",
+            controls,
+            "multiline",
+            {{"type", "--delay", "20", "bir"}, {"key", "Return"}, {"type", "--delay", "20", "iki"}},
+            "iki"},
+        TCase{
+            "password_never_read", controls, "password", {{"type", "--delay", "20", "gizli"}}, ""},
+        TCase{"richedit_whole_text",
+              controls,
+              "richedit",
+              {{"type", "--delay", "20", "kiraz"}},
+              "kiraz"},
+        TCase{"richedit_selection",
+              controls,
+              "richedit",
+              {{"type", "--delay", "20", "kiraz"}, {"key", "shift+Left", "shift+Left"}},
+              "az"}),
+    [](const testing::TestParamInfo<TCase>& info) { return info.param.name; });
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
