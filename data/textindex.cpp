@@ -153,6 +153,8 @@ struct TTextIndex::TData {
     }
     // Makes the order; its phases follow.
     void sort(const std::stop_token& stop);
+    // Fills and orders the entries of the rows [from, to).
+    void sortSlice(quint32 from, quint32 to, const std::stop_token& stop);
     // The entries of the rows [from, to) in storage order.
     void fillEntries(quint32 from, quint32 to);
     // Orders the entries [from, to) in runs, each at least kMinRun long where there are as
@@ -177,9 +179,10 @@ struct TTextIndex::TData {
 // Dictionaries are stored in the order their makers sorted them, which under Zelto's
 // collation is one run of rows in order or many, each row seldom far from its place. The
 // rows are split into slices over threads, each of which orders its slice by a merge of the
-// runs it finds; the slices are then merged in pairs, level by level, the pairs of a level
-// over the threads. A merge leaves alone the rows already in place at either end, so runs
-// that hardly overlap cost little more than finding them.
+// runs it finds, or by a sort when it finds no order; the slices are then merged in pairs,
+// level by level, the pairs of a level over the threads. A merge leaves alone the rows
+// already in place at either end, so runs that hardly overlap cost little more than
+// finding them, and sets aside no more than the shorter run.
 void TTextIndex::TData::sort(const std::stop_token& stop) {
     const std::size_t n = size();
     order = std::make_unique_for_overwrite<TEntry[]>(n);
@@ -188,14 +191,26 @@ void TTextIndex::TData::sort(const std::stop_token& stop) {
     std::vector<quint32> slices;
     for (int slice = 0; slice <= threads; ++slice) slices.push_back(quint32(n * slice / threads));
     Parallel::run(threads, [&](int slice, const std::atomic<bool>&) {
-        const quint32 from = slices[slice], to = slices[slice + 1];
-        for (quint32 at = from; at < to && !stop.stop_requested(); at += kStopCheckRows)
-            fillEntries(at, std::min(to, at + kStopCheckRows));
-        std::vector<quint32> runs = findRuns(from, to, stop);
-        runs.push_back(to);
-        mergeRuns(std::move(runs), 1, stop);
+        sortSlice(slices[slice], slices[slice + 1], stop);
     });
     mergeRuns(std::move(slices), threads, stop);
+}
+
+void TTextIndex::TData::sortSlice(quint32 from, quint32 to, const std::stop_token& stop) {
+    for (quint32 at = from; at < to && !stop.stop_requested(); at += kStopCheckRows)
+        fillEntries(at, std::min(to, at + kStopCheckRows));
+    TEntry* const begin = order.get();
+    const auto before = [this](const TEntry& a, const TEntry& b) { return less(a, b); };
+    // Rows in no order, in runs of two or three, are sorted sooner than their runs merged.
+    std::size_t descents = 0;
+    for (quint32 row = from + 1; row < to; ++row) descents += less(begin[row], begin[row - 1]);
+    if (descents > (to - from) / 3) {
+        if (!stop.stop_requested()) std::sort(begin + from, begin + to, before);
+        return;
+    }
+    std::vector<quint32> runs = findRuns(from, to, stop);
+    runs.push_back(to);
+    mergeRuns(std::move(runs), 1, stop);
 }
 
 void TTextIndex::TData::fillEntries(quint32 from, quint32 to) {
