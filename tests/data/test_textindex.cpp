@@ -197,8 +197,8 @@ TEST(TextIndex, RowsInPartsAgreeWithAWalkHoweverTheyAreStored) {
 }
 
 // Enough rows for the order to be made over threads, the rows out of place spread over the
-// table, crowded at either end or half of all rows, so that the merges find many, few or no
-// rows in place between them. Every row must then be found where it is.
+// table, crowded at either end, half of all rows or all of them, so that the merges find
+// many, few or no rows in place between them. Every row must then be found where it is.
 TEST(TextIndex, RowsOutOfPlaceGoInOverThreadsWhereverTheyBelong) {
     constexpr int kRows = 200000;
     const QString letters = QStringLiteral("abcçdefgğhıjklmno");
@@ -222,10 +222,13 @@ TEST(TextIndex, RowsOutOfPlaceGoInOverThreadsWhereverTheyBelong) {
     QStringList interleaved;
     for (int start : {0, 1})
         for (int i = start; i < kRows; i += 2) interleaved << ordered[i];
+    QStringList shuffled = ordered;
+    std::shuffle(shuffled.begin(), shuffled.end(), random);
     const std::pair<const char*, QStringList> orders[] = {{"scattered", scattered},
                                                           {"highest first", highestFirst},
                                                           {"lowest last", lowestLast},
-                                                          {"two runs interleaved", interleaved}};
+                                                          {"two runs interleaved", interleaved},
+                                                          {"shuffled", shuffled}};
     for (const auto& [label, values] : orders) {
         SCOPED_TRACE(label);
         const TTextIndex index = indexInParts(values, {70000, 0, 60000, 70000});
