@@ -1,16 +1,22 @@
 // zelto-bench-store FILE [--password-file FILE]: the store's open, Locate and memory figures,
-// with libmdb's own scan of the same table as the yardstick. first_locate_ms is the first
-// search after open, which waits for the index's order; the memory figure includes it. A
-// file the store refuses gets refused_ms alone, and exit status 1.
-// The index's figures:
+// with libmdb's own scan of the same table as the yardstick. A file the store refuses gets
+// refused_ms alone, and exit status 1. Medians of three rounds:
+//   open_ms                     the start of Open to the table's first DataChange
+//   libmdb_scan_ms              libmdb's walk over every row, the key and headword bound
+//   first_locate_ms             the first search after open, which waits for the index's order
+//   locate_us_median, locate_us_p99
+//                               100,000 searches for random prefixes once the index is ready
+//   store_bytes_per_row         heap the open table and its index hold, less the headwords'
+//                               own UTF-8 bytes, per row: what the store adds to the text
 //   decode_walk_ms              the least an open can do: one thread reading every page once
 //                               and decoding each headword to UTF-8 (an unencrypted Jet 4 file)
-//   index_ready_ms              the start of Open to the end of a search made right after it
-//   first_locate_after_open_ms  that search alone
+//   index_ready_ms              the start of Open to the end of the first search
 //   sort_ns_per_row             the index's ordering of the table's headwords, per row
 //   index_peak_mib, index_steady_mib
 //                               heap in use while the table opens and its index is ordered,
 //                               at the most and once ready, above what was in use before
+// bench/store/turkish_words.py makes sources of Turkish-like headwords in the orders makers
+// store them.
 #include <fcntl.h>
 #include <glib.h>
 #include <iconv.h>
@@ -300,7 +306,6 @@ int main(int argc, char** argv) {
         constexpr double kMiB = 1024.0 * 1024.0;
         printf("decode_walk_ms: %.1f\n", median(walks));
         printf("index_ready_ms: %.1f\n", median(readies));
-        printf("first_locate_after_open_ms: %.1f\n", median(firstLocates));
         printf("sort_ns_per_row: %.1f\n", count ? median(sorts) * 1e6 / count : 0.0);
         printf("index_peak_mib: %.1f\n", double(peakBytes - heapBefore) / kMiB);
         printf("index_steady_mib: %.1f\n", double(steadyBytes) / kMiB);
