@@ -1,6 +1,13 @@
 // zelto-bench-ui FILE: the window's speed on a dictionary file.
-//   keyup_to_paint_ms_p50/p95  a key release in the search box to the end of the repaint of
-//                              the list, header label and meaning box (2,000 typed prefixes)
+//   key_to_paint_x11_ms_p50/p95
+//                              a letter typed into the search box through XTest (press and
+//                              release at once, as a typing tool sends them) to the window's
+//                              last damage on the X server, as another client sees it (300
+//                              letters of typed prefixes; the caret does not blink)
+//   key_damage_kpx_p50         the window's area those letters damage, in thousands of pixels
+//   keyup_to_paint_ms_p50/p95  the same in-process, the breakdown: a key release in the
+//                              search box to the end of the repaint of the list, header label
+//                              and meaning box (2,000 typed prefixes)
 //   start_to_first_entry_ms    window construction to the first entry painted (median of 5)
 //   start_empty_ms             the same with the dictionary absent, less the time its message
 //                              box stays open (median of 5)
@@ -13,6 +20,7 @@
 //                              (median of 5)
 //   first_key_to_paint_ms      that first key to its result painted, the index perhaps not
 //                              ready yet (median of 5)
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -21,6 +29,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <chrono>
@@ -28,6 +37,7 @@
 #include <vector>
 
 #include "app/application.h"
+#include "bench/ui/x11keys.h"
 #include "data/table.h"
 #include "ui/UntMain.h"
 #include "ui/dbcontrols.h"
@@ -37,9 +47,18 @@
 namespace {
 
 constexpr int kKeyUps = 2000;
+constexpr int kX11Keys = 300;
+// No damage for this long after a key: its painting is over.
+constexpr qint64 kQuietNs = 60'000'000;
 constexpr int kStarts = 5;
 // Set in a process this benchmark starts: when the start began, on the steady clock, in ns.
 constexpr auto kStartedEnv = "ZELTO_BENCH_STARTED_NS";
+
+qint64 steadyNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 double percentile(std::vector<double> values, double fraction) {
     std::sort(values.begin(), values.end());
@@ -128,10 +147,49 @@ std::vector<double> keyUpTimes(TFrmZelto* window) {
     return times;
 }
 
-qint64 steadyNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+struct TX11Figures {
+    std::vector<double> ms, kilopixels;
+};
+
+// Runs the event loop until the window's painting has been over for a while; returns the
+// last damage's time, or -1 when nothing was painted since `since`.
+qint64 lastPaintSince(const TX11Keys& keys, qint64 since) {
+    QTimer wake;  // the loop waits for events, and the watcher's damage is not one of them
+    wake.start(2);
+    for (;;) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const qint64 last = keys.lastDamageNs();
+        if (steadyNs() - std::max(since, last) > kQuietNs) return last > since ? last : -1;
+    }
+}
+
+// Typed prefixes, as keyUpTimes types them, of the headwords' ASCII letters that the
+// keyboard map has keys for.
+TX11Figures keyToPaintX11(TFrmZelto* window) {
+    TX11Figures figures;
+    TX11Keys keys(window->winId());
+    if (!keys.valid()) return figures;
+    QApplication::setCursorFlashTime(0);
+    TJetTable* table = window->dbdata;
+    const int rows = table->RecordCount();
+    for (int word = 0; rows > 0 && word < 100 * kX11Keys && int(figures.ms.size()) < kX11Keys;
+         ++word) {
+        const QString headword = table->headword(int((word * 7919LL) % rows)).toLower();
+        window->FocusSearchBox();
+        lastPaintSince(keys, steadyNs());
+        for (int i = 0; i < std::min<int>(headword.size(), 6) && headword[i] >= 'a' &&
+                        headword[i] <= 'z' && int(figures.ms.size()) < kX11Keys;
+             ++i) {
+            const quint64 pixels = keys.damagedPixels();
+            const qint64 pressed = keys.type(headword[i]);
+            if (pressed < 0) break;
+            const qint64 painted = lastPaintSince(keys, pressed);
+            if (painted < 0) continue;
+            figures.ms.push_back((painted - pressed) / 1e6);
+            figures.kilopixels.push_back((keys.damagedPixels() - pixels) / 1e3);
+        }
+    }
+    return figures;
 }
 
 // In the started process: the window as the program shows it, then one key typed into the
@@ -205,6 +263,7 @@ int main(int argc, char** argv) {
     waitExposed(window);
     window->activateWindow();
     const std::vector<double> times = keyUpTimes(window);
+    const TX11Figures x11 = keyToPaintX11(window);
     window->cxGrid1->setFocus();
     QKeyEvent miss(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, "\u0416");
     QElapsedTimer missTimer;
@@ -217,6 +276,11 @@ int main(int argc, char** argv) {
         TFrmZelto probe(withFile.path());
         return probe.dbdata->RecordCount();
     }());
+    if (!x11.ms.empty()) {
+        std::printf("key_to_paint_x11_ms_p50: %.3f\n", percentile(x11.ms, 0.5));
+        std::printf("key_to_paint_x11_ms_p95: %.3f\n", percentile(x11.ms, 0.95));
+        std::printf("key_damage_kpx_p50: %.1f\n", percentile(x11.kilopixels, 0.5));
+    }
     if (!times.empty()) {
         std::printf("keyup_to_paint_ms_p50: %.3f\n", percentile(times, 0.5));
         std::printf("keyup_to_paint_ms_p95: %.3f\n", percentile(times, 0.95));
