@@ -20,7 +20,11 @@ namespace {
 // The first eight key bytes as one big-endian number: most keys differ there.
 quint64 leadingBytes(std::string_view key) {
     quint64 v = 0;
-    if (!key.empty()) std::memcpy(&v, key.data(), std::min<std::size_t>(8, key.size()));
+    // A copy of a known size is one load, and most keys are as long.
+    if (key.size() >= 8)
+        std::memcpy(&v, key.data(), 8);
+    else if (!key.empty())
+        std::memcpy(&v, key.data(), key.size());
     return qFromBigEndian(v);
 }
 
@@ -199,13 +203,14 @@ void TTextIndex::TData::sort(const std::stop_token& stop) {
 void TTextIndex::TData::sortSlice(quint32 from, quint32 to, const std::stop_token& stop) {
     for (quint32 at = from; at < to && !stop.stop_requested(); at += kStopCheckRows)
         fillEntries(at, std::min(to, at + kStopCheckRows));
+    if (stop.stop_requested()) return;  // the entries may not all be there
     TEntry* const begin = order.get();
     const auto before = [this](const TEntry& a, const TEntry& b) { return less(a, b); };
     // Rows in no order, in runs of two or three, are sorted sooner than their runs merged.
     std::size_t descents = 0;
     for (quint32 row = from + 1; row < to; ++row) descents += less(begin[row], begin[row - 1]);
     if (descents > (to - from) / 3) {
-        if (!stop.stop_requested()) std::sort(begin + from, begin + to, before);
+        std::sort(begin + from, begin + to, before);
         return;
     }
     std::vector<quint32> runs = findRuns(from, to, stop);
