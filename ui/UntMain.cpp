@@ -558,16 +558,13 @@ void TFrmZelto::EdtSearchKeyUp(QObject*, int, Qt::KeyboardModifiers) {
 }
 
 void TFrmZelto::DataSource1DataChange(QObject*) {
-    for (QAction* button : {BtnFirst, BtnPrev, BtnNext, BtnLast, BtnRefresh})
-        button->setEnabled(true);
-    if (dbdata->Bof()) {
-        BtnFirst->setEnabled(false);
-        BtnPrev->setEnabled(false);
-    }
-    if (dbdata->Eof()) {
-        BtnLast->setEnabled(false);
-        BtnNext->setEnabled(false);
-    }
+    // Each button set once to where it ends: one set off and on again repaints for nothing.
+    const bool bof = dbdata->Bof(), eof = dbdata->Eof();
+    BtnFirst->setEnabled(!bof);
+    BtnPrev->setEnabled(!bof);
+    BtnNext->setEnabled(!eof);
+    BtnLast->setEnabled(!eof);
+    BtnRefresh->setEnabled(true);
 }
 
 void TFrmZelto::showEvent(QShowEvent* event) {

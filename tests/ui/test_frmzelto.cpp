@@ -12,6 +12,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -64,6 +65,7 @@ private slots:
     void buttonStates();
     void typingSelectsFirstMatchAfterEachKey();
     void textWithoutMatchKeepsEntry();
+    void keyKeepingTheEntryLeavesTheMeaningAlone();
     void storedTextSurvivesPagesTypedTextDoesNot();
     void enterTabEscapeAndLengthLimit();
     void clickOpensTheEditorAllSelected();
@@ -233,6 +235,24 @@ void TestFrmZelto::textWithoutMatchKeepsEntry() {
     for (int i = 0; i < 4; ++i) QTest::keyClick(frm_->EdtSearch, Qt::Key_Backspace);
     QCOMPARE(frm_->EdtSearch->text(), "");
     QCOMPARE(row(), int(kalem));
+}
+
+// A key whose search stays on the entry shown sets no meaning anew: what the user selected
+// in it stays selected.
+void TestFrmZelto::keyKeepingTheEntryLeavesTheMeaningAlone() {
+    type("ked");
+    QCOMPARE(row(), int(kedi));
+    QTextCursor selection = frm_->cxDBMemo1->textCursor();
+    selection.select(QTextCursor::Document);
+    frm_->cxDBMemo1->setTextCursor(selection);
+    type("i");
+    QCOMPARE(row(), int(kedi));
+    QVERIFY(frm_->cxDBMemo1->textCursor().hasSelection());
+    type("x");  // no match: the entry stays as well
+    QVERIFY(frm_->cxDBMemo1->textCursor().hasSelection());
+    for (int i = 0; i < 4; ++i) QTest::keyClick(frm_->EdtSearch, Qt::Key_Backspace);
+    QCOMPARE(row(), int(kalem));
+    QVERIFY(!frm_->cxDBMemo1->textCursor().hasSelection());
 }
 
 void TestFrmZelto::storedTextSurvivesPagesTypedTextDoesNot() {
