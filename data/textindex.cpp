@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <limits>
 #include <mutex>
 #include <new>
@@ -67,6 +68,20 @@ TEntry* swapBlocks(TEntry* first, TEntry* middle, TEntry* last) {
         std::memcpy(first, spare.data(), right * sizeof(TEntry));
     }
     return first + right;
+}
+
+// Merges the ordered rows [from, fromEnd), set aside, with the ordered run [right, last),
+// writing from `to` on, which lies as many rows before `right` as were set aside.
+template <typename Aside, typename Run, typename Before>
+void mergeSetAside(Aside from, Aside fromEnd, Run right, Run last, Run to, const Before& before) {
+    while (from != fromEnd && right != last) {
+        // Without branches, as the side taken is seldom foreseeable.
+        const bool takeRight = before(*right, *from);
+        *to++ = takeRight ? *right : *from;
+        right += takeRight;
+        from += !takeRight;
+    }
+    std::copy(from, fromEnd, to);
 }
 
 }  // namespace
@@ -309,33 +324,18 @@ void TTextIndex::TData::mergeNeighbours(TEntry* first, TEntry* middle, TEntry* l
 }
 
 void TTextIndex::TData::mergeInPlace(TEntry* first, TEntry* middle, TEntry* last) const {
+    // The shorter side is set aside, and the merge fills from the end it left free; from the
+    // top down that is the same merge over the rows reversed, in reverse order.
     std::vector<TEntry> spare;
-    // The shorter side is set aside, and the merge fills from the end it left free.
     if (middle - first <= last - middle) {
         spare.assign(first, middle);
-        auto from = spare.cbegin();
-        TEntry* right = middle;
-        TEntry* to = first;
-        while (from != spare.cend() && right != last) {
-            // Without branches, as the side taken is seldom foreseeable.
-            const bool takeRight = less(*right, *from);
-            *to++ = takeRight ? *right : *from;
-            right += takeRight;
-            from += !takeRight;
-        }
-        std::copy(from, spare.cend(), to);
+        mergeSetAside(spare.cbegin(), spare.cend(), middle, last, first,
+                      [this](const TEntry& a, const TEntry& b) { return less(a, b); });
     } else {
         spare.assign(middle, last);
-        auto from = spare.cend();
-        TEntry* left = middle;
-        TEntry* to = last;
-        while (from != spare.cbegin() && left != first) {
-            const bool takeLeft = less(from[-1], left[-1]);
-            *--to = takeLeft ? left[-1] : from[-1];
-            left -= takeLeft;
-            from -= !takeLeft;
-        }
-        std::copy_backward(spare.cbegin(), from, to);
+        using TDown = std::reverse_iterator<TEntry*>;
+        mergeSetAside(spare.crbegin(), spare.crend(), TDown(middle), TDown(first), TDown(last),
+                      [this](const TEntry& a, const TEntry& b) { return less(b, a); });
     }
 }
 
