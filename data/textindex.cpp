@@ -2,6 +2,7 @@
 
 #include <QtEndian>
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
@@ -170,6 +171,10 @@ struct TTextIndex::TData {
         }
         return a.row < b.row;
     }
+    // `less` for the standard algorithms.
+    auto ordering() const {
+        return [this](const TEntry& a, const TEntry& b) { return less(a, b); };
+    }
     // Makes the order; its phases follow.
     void sort(const std::stop_token& stop);
     // Fills and orders the entries of the rows [from, to).
@@ -220,7 +225,7 @@ void TTextIndex::TData::sortSlice(quint32 from, quint32 to, const std::stop_toke
         fillEntries(at, std::min(to, at + kStopCheckRows));
     if (stop.stop_requested()) return;  // the entries may not all be there
     TEntry* const begin = order.get();
-    const auto before = [this](const TEntry& a, const TEntry& b) { return less(a, b); };
+    const auto before = ordering();
     // Rows in no order, in runs of two or three, are sorted sooner than their runs merged.
     std::size_t descents = 0;
     for (quint32 row = from + 1; row < to; ++row) descents += less(begin[row], begin[row - 1]);
@@ -249,7 +254,7 @@ std::vector<quint32> TTextIndex::TData::findRuns(quint32 from, quint32 to,
                                                  const std::stop_token& stop) const {
     std::vector<quint32> starts;
     TEntry* const begin = order.get();
-    const auto before = [this](const TEntry& a, const TEntry& b) { return less(a, b); };
+    const auto before = ordering();
     for (quint32 start = from; start < to && !stop.stop_requested();) {
         quint32 end = start + 1;
         while (end < to && !less(begin[end], begin[end - 1])) ++end;
@@ -290,7 +295,7 @@ void TTextIndex::TData::mergeRuns(std::vector<quint32> runs, int threads,
 
 void TTextIndex::TData::mergeNeighbours(TEntry* first, TEntry* middle, TEntry* last,
                                         int threads) const {
-    const auto before = [this](const TEntry& a, const TEntry& b) { return less(a, b); };
+    const auto before = ordering();
     if (first == middle || middle == last || !less(*middle, middle[-1])) return;
     // The rows below the right run's first and above the left run's last are in place.
     first = std::upper_bound(first, middle, *middle, before);
@@ -299,9 +304,9 @@ void TTextIndex::TData::mergeNeighbours(TEntry* first, TEntry* middle, TEntry* l
         mergeInPlace(first, middle, last);
         return;
     }
-    // The first `below` rows of the merge, the left run's first `left` and the right run's
-    // first `below - left`, are brought together by a rotation; the two merges left have no
-    // row in common and go on threads of their own.
+    // The first `below` rows of the merge, the left run's first `low` and the right run's
+    // first `below - low`, are brought together by swapping the blocks between them; the two
+    // merges left have no row in common and go on threads of their own.
     const std::size_t leftSize = std::size_t(middle - first),
                       rightSize = std::size_t(last - middle);
     const std::size_t below =
@@ -329,8 +334,7 @@ void TTextIndex::TData::mergeInPlace(TEntry* first, TEntry* middle, TEntry* last
     std::vector<TEntry> spare;
     if (middle - first <= last - middle) {
         spare.assign(first, middle);
-        mergeSetAside(spare.cbegin(), spare.cend(), middle, last, first,
-                      [this](const TEntry& a, const TEntry& b) { return less(a, b); });
+        mergeSetAside(spare.cbegin(), spare.cend(), middle, last, first, ordering());
     } else {
         spare.assign(middle, last);
         using TDown = std::reverse_iterator<TEntry*>;
