@@ -189,7 +189,12 @@ struct TTextIndex::TData {
     // Merges the ordered runs [first, middle) and [middle, last) in place, over as many
     // threads when the runs are long.
     void mergeNeighbours(TEntry* first, TEntry* middle, TEntry* last, int threads) const;
-    // The same on one thread, the shorter run set aside.
+    // Of the first `below` rows the merge of [first, middle) and [middle, last) gives, how
+    // many come from the left run.
+    std::size_t leftRowsBelow(const TEntry* first, const TEntry* middle, const TEntry* last,
+                              std::size_t below) const;
+    // Merges the ordered runs [first, middle) and [middle, last) on this thread, the shorter
+    // one set aside.
     void mergeInPlace(TEntry* first, TEntry* middle, TEntry* last) const;
     // The first sorted position whose key is not below the wanted key.
     quint32 lowerBound(const std::string& wanted) const;
@@ -311,6 +316,20 @@ void TTextIndex::TData::mergeNeighbours(TEntry* first, TEntry* middle, TEntry* l
                       rightSize = std::size_t(last - middle);
     const std::size_t below =
         (leftSize + rightSize) * std::size_t(threads / 2) / std::size_t(threads);
+    const std::size_t low = leftRowsBelow(first, middle, last, below);
+    TEntry* const split = swapBlocks(first + low, middle, middle + (below - low));
+    Parallel::run(2, [&](int half, const std::atomic<bool>&) {
+        if (half == 0)
+            mergeNeighbours(first, first + low, split, threads / 2);
+        else
+            mergeNeighbours(split, split + (leftSize - low), last, threads - threads / 2);
+    });
+}
+
+std::size_t TTextIndex::TData::leftRowsBelow(const TEntry* first, const TEntry* middle,
+                                             const TEntry* last, std::size_t below) const {
+    const std::size_t leftSize = std::size_t(middle - first),
+                      rightSize = std::size_t(last - middle);
     std::size_t low = below > rightSize ? below - rightSize : 0, high = std::min(below, leftSize);
     while (low < high) {
         const std::size_t left = low + (high - low) / 2;
@@ -319,13 +338,7 @@ void TTextIndex::TData::mergeNeighbours(TEntry* first, TEntry* middle, TEntry* l
         else
             low = left + 1;
     }
-    TEntry* const split = swapBlocks(first + low, middle, middle + (below - low));
-    Parallel::run(2, [&](int half, const std::atomic<bool>&) {
-        if (half == 0)
-            mergeNeighbours(first, first + low, split, threads / 2);
-        else
-            mergeNeighbours(split, split + (leftSize - low), last, threads - threads / 2);
-    });
+    return low;
 }
 
 void TTextIndex::TData::mergeInPlace(TEntry* first, TEntry* middle, TEntry* last) const {
