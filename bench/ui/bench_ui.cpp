@@ -5,6 +5,9 @@
 //                              last damage on the X server, as another client sees it (300
 //                              letters of typed prefixes; the caret does not blink)
 //   key_damage_kpx_p50         the window's area those letters damage, in thousands of pixels
+//   key_delivery_x11_ms_p50/p95
+//                              of that time, the press's way to the search box's key event:
+//                              the X server, the window manager and Qt's event reading
 //   keyup_to_paint_ms_p50/p95  the same in-process, the breakdown: a key release in the
 //                              search box to the end of the repaint of the list, header label
 //                              and meaning box (2,000 typed prefixes)
@@ -148,7 +151,19 @@ std::vector<double> keyUpTimes(TFrmZelto* window) {
 }
 
 struct TX11Figures {
-    std::vector<double> ms, kilopixels;
+    std::vector<double> ms, kilopixels, deliveryMs;
+};
+
+// Notes when a key press reaches the object it watches.
+class TPressSeen : public QObject {
+public:
+    qint64 at = -1;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) at = steadyNs();
+        return false;
+    }
 };
 
 // Runs the event loop until the window's painting has been over for a while; returns the
@@ -170,6 +185,8 @@ TX11Figures keyToPaintX11(TFrmZelto* window) {
     TX11Keys keys(window->winId());
     if (!keys.valid()) return figures;
     QApplication::setCursorFlashTime(0);
+    TPressSeen seen;
+    window->EdtSearch->installEventFilter(&seen);
     TJetTable* table = window->dbdata;
     const int rows = table->RecordCount();
     for (int word = 0; rows > 0 && word < 100 * kX11Keys && int(figures.ms.size()) < kX11Keys;
@@ -181,12 +198,14 @@ TX11Figures keyToPaintX11(TFrmZelto* window) {
                         headword[i] <= 'z' && int(figures.ms.size()) < kX11Keys;
              ++i) {
             const quint64 pixels = keys.damagedPixels();
+            seen.at = -1;
             const qint64 pressed = keys.type(headword[i]);
             if (pressed < 0) break;
             const qint64 painted = lastPaintSince(keys, pressed);
-            if (painted < 0) continue;
+            if (painted < 0 || seen.at < 0) continue;
             figures.ms.push_back((painted - pressed) / 1e6);
             figures.kilopixels.push_back((keys.damagedPixels() - pixels) / 1e3);
+            figures.deliveryMs.push_back((seen.at - pressed) / 1e6);
         }
     }
     return figures;
@@ -280,6 +299,8 @@ int main(int argc, char** argv) {
         std::printf("key_to_paint_x11_ms_p50: %.3f\n", percentile(x11.ms, 0.5));
         std::printf("key_to_paint_x11_ms_p95: %.3f\n", percentile(x11.ms, 0.95));
         std::printf("key_damage_kpx_p50: %.1f\n", percentile(x11.kilopixels, 0.5));
+        std::printf("key_delivery_x11_ms_p50: %.3f\n", percentile(x11.deliveryMs, 0.5));
+        std::printf("key_delivery_x11_ms_p95: %.3f\n", percentile(x11.deliveryMs, 0.95));
     }
     if (!times.empty()) {
         std::printf("keyup_to_paint_ms_p50: %.3f\n", percentile(times, 0.5));
