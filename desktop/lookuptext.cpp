@@ -13,6 +13,41 @@ constexpr int kMaxSelections = 16;
 
 bool inWord(char32_t c) { return QChar::isLetterOrNumber(c) || QChar::isMark(c); }
 
+bool isApostrophe(char32_t c) { return c == u'\'' || c == u'\u2019'; }
+
+// Whether the character at i belongs to a word: an apostrophe only between two word
+// characters, where Turkish writes a suffix after a name.
+bool inWordAt(const QList<uint>& chars, qsizetype i) {
+    if (inWord(chars[i])) return true;
+    return isApostrophe(chars[i]) && i > 0 && i + 1 < chars.size() && inWord(chars[i - 1]) &&
+           inWord(chars[i + 1]);
+}
+
+QString fromChars(const QList<uint>& chars, qsizetype start, qsizetype end) {
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData() + start),
+                             end - start);
+}
+
+// Qt's own lowering knows the Turkish dotless and dotted I only where it was built with ICU.
+QString lowerTurkish(const QString& text) {
+    QString turkish;
+    turkish.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'I' && i + 1 < text.size() && text[i + 1] == u'\u0307') {
+            turkish += u'i';  // a decomposed İ
+            ++i;
+        } else if (c == u'I') {
+            turkish += u'\u0131';
+        } else if (c == u'\u0130') {
+            turkish += u'i';
+        } else {
+            turkish += c;
+        }
+    }
+    return turkish.toLower();
+}
+
 QString selectedText(TTextControl& control) {
     for (int i = 0, n = std::min(control.selectionCount(), kMaxSelections); i < n; ++i) {
         const TTextControl::TRange range = control.selection(i);
@@ -50,15 +85,30 @@ QString wordAt(const QString& text, int caret) {
     const QList<uint> chars = text.toUcs4();
     const qsizetype size = chars.size();
     qsizetype at = std::clamp<qsizetype>(caret, 0, size);
-    if (at == size || !inWord(chars[at])) {
-        if (at == 0 || !inWord(chars[at - 1])) return {};
+    if (at == size || !inWordAt(chars, at)) {
+        if (at == 0 || !inWordAt(chars, at - 1)) return {};
         --at;
     }
     qsizetype start = at, end = at + 1;
-    while (start > 0 && inWord(chars[start - 1])) --start;
-    while (end < size && inWord(chars[end])) ++end;
-    return QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData() + start),
-                             end - start);
+    while (start > 0 && inWordAt(chars, start - 1)) --start;
+    while (end < size && inWordAt(chars, end)) ++end;
+    return fromChars(chars, start, end);
+}
+
+QString asWord(const QString& captured) {
+    const QList<uint> chars = captured.toUcs4();
+    qsizetype start = 0, end = chars.size();
+    // A mark at the end belongs to the letter before it; one at the start to nothing.
+    while (start < end && !QChar::isLetterOrNumber(chars[start])) ++start;
+    while (end > start && !inWord(chars[end - 1])) --end;
+    return lowerTurkish(fromChars(chars, start, end));
+}
+
+QString stemOf(const QString& word) {
+    const QList<uint> chars = word.toUcs4();
+    for (qsizetype i = 1; i + 1 < chars.size(); ++i)
+        if (isApostrophe(chars[i]) && inWordAt(chars, i)) return fromChars(chars, 0, i);
+    return {};
 }
 
 }  // namespace LookupText

@@ -42,7 +42,16 @@ QString lookedUp(TTextControl& control);
 QString withoutObjects(QString text);
 
 // The word around caret (an index into text, in characters), or the word ending at it; empty
-// when the caret touches no word. A word is a run of letters, digits and combining marks.
+// when the caret touches no word. A word is a run of letters, digits and combining marks,
+// with the apostrophes between them that join a suffix to a name (Ankara'da, Ankara’da).
 QString wordAt(const QString& text, int caret);
+
+// The captured text as a Turkish reader means it: without the spaces and punctuation around
+// it, lowered by the Turkish alphabet (I to ı, İ to i, every other capital as usual).
+QString asWord(const QString& captured);
+
+// The part of word before its first joining apostrophe (ankara'da: ankara), or empty: what
+// is looked up when nothing begins with the word and its suffix.
+QString stemOf(const QString& word);
 
 }  // namespace LookupText

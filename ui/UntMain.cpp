@@ -28,6 +28,7 @@
 #include "desktop/focusreturn.h"
 #include "desktop/foreigntext.h"
 #include "desktop/hotkey.h"
+#include "desktop/lookuptext.h"
 #include "desktop/trayicon.h"
 #include "ui/abouttext.h"
 #include "ui/barmanager.h"
@@ -81,13 +82,6 @@ QAction* largeButton(QObject* owner, const QString& name, const QString& caption
     button->setObjectName(name);
     button->setToolTip(caption);
     return button;
-}
-
-// Only A to Z: the Turkish capitals (Ç, Ğ, İ, Ö, Ş, Ü) keep their case.
-QString lowerAsciiLetters(QString text) {
-    for (QChar& c : text)
-        if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() - u'A' + u'a');
-    return text;
 }
 
 }  // namespace
@@ -547,14 +541,15 @@ void TFrmZelto::dxBarButton3Click(QObject*) {
 void TFrmZelto::EdtSearchKeyUp(QObject*, int, Qt::KeyboardModifiers) {
     const TLocateOptions options = TLocateOption::CaseInsensitive | TLocateOption::PartialKey;
     bool searched = false;
+    found_ = false;
     for (const TcxGridDBColumn* column : DGGridDBTView->Columns) {
         if (column->SortOrder == TcxDataSortOrder::soNone) continue;
         searched = true;
-        dbdata->Locate(column->FieldName, EdtSearch->CurrentText(), options);
+        found_ |= dbdata->Locate(column->FieldName, EdtSearch->CurrentText(), options);
     }
     if (!searched)
-        dbdata->Locate(DGGridDBTView->Columns.first()->FieldName, EdtSearch->CurrentText(),
-                       options);
+        found_ = dbdata->Locate(DGGridDBTView->Columns.first()->FieldName, EdtSearch->CurrentText(),
+                                options);
 }
 
 void TFrmZelto::DataSource1DataChange(QObject*) {
@@ -600,8 +595,14 @@ void TFrmZelto::WMHotKey(int id) {
 QString TFrmZelto::GetForeignFocus() { return ForeignText->focusedText(); }
 
 void TFrmZelto::LookupForeignText() {
-    EdtSearch->setStoredText(lowerAsciiLetters(GetForeignFocus()));
+    const QString word = LookupText::asWord(GetForeignFocus());
+    EdtSearch->setStoredText(word);
     EdtSearchKeyUp(nullptr, 0, {});
+    // A suffix written after a name (Ankara'da) begins no headword: the name is looked up.
+    if (const QString stem = LookupText::stemOf(word); !found_ && !stem.isEmpty()) {
+        EdtSearch->setStoredText(stem);
+        EdtSearchKeyUp(nullptr, 0, {});
+    }
     // The result shows only on the dictionary page.
     cxPageControl1->setActivePageIndex(0);
     bringToFront();

@@ -199,4 +199,5 @@ private:
     bool activated_ = false;
     bool shown_ = false;
     bool ending_ = false;
+    bool found_ = false;  // whether the last search found a headword
 };

@@ -25,6 +25,8 @@ from zeltodesk import Zelto, wait_for, xdotool  # noqa: E402
 # Only a hang comes near it.
 LOOKUP_TIMEOUT = 20
 TWO_LINES = "Birinci satır kitap\nikinci satır kalem\n"
+# Suffixes after names with either apostrophe, a word in punctuation.
+TURKISH = "Kitap'ta ve (kalem), Kedi\u2019nin\n"
 # The middle of the second character of the first line, in each terminal's font.
 XTERM_SECOND_CHARACTER = (2 + 6 + 3, 2 + 6)
 XFCE_SECOND_CHARACTER = (15, 10)
@@ -124,6 +126,14 @@ CASES = {
     "mousepad_selection": (lambda root: [programs.mousepad(root, "kelebek kedi\n")],
                            keys_selecting("kel", "ctrl+Home", "shift+Right", "shift+Right",
                                           "shift+Right"), "kel"),
+    "mousepad_caret_after_a_suffix": (lambda root: [programs.mousepad(root, TURKISH)],
+                                      keys_to_caret(8, "ctrl+Home", *["Right"] * 8), "kitap"),
+    "mousepad_caret_after_a_typographic_suffix": (
+        lambda root: [programs.mousepad(root, TURKISH)], keys_to_caret(29, "ctrl+Home", "End"),
+        "kedi"),
+    "mousepad_selection_in_punctuation": (
+        lambda root: [programs.mousepad(root, TURKISH)],
+        keys_selecting("(kalem),", "ctrl+Home", *["Right"] * 12, *["shift+Right"] * 8), "kalem"),
     "zenity_entry_selection": (lambda root: [programs.zenity_entry(root, "kitap kalem")],
                                keys_selecting("kalem", "End", "shift+ctrl+Left"), "kalem"),
     "libreoffice_writer_selection": (

@@ -96,6 +96,15 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     true,
                     QStringLiteral("\U0001D400\U0001D401")},
+        TLookupCase{"ApostropheJoinsASuffix", "Ankara'da kaldı", 9, {}, true, "Ankara'da"},
+        TLookupCase{"TypographicApostropheJoinsASuffix",
+                    QStringLiteral("Ankara\u2019da"),
+                    7,
+                    {},
+                    true,
+                    QStringLiteral("Ankara\u2019da")},
+        TLookupCase{"CaretOnTheApostrophe", "Ankara'da", 6, {}, true, "Ankara'da"},
+        TLookupCase{"ApostropheAfterAWordJoinsNothing", "'kitap' dedi", 6, {}, true, "kitap"},
         TLookupCase{"ObjectsSplitWords", kObjects, 2, {}, true, "Kitap"},
         TLookupCase{"OnlyAnObjectAtTheCaret", kObjects, 0, {}, true, ""},
         // Multi-line without a caret: nothing tells which word, so the whole text.
@@ -112,6 +121,43 @@ INSTANTIATE_TEST_SUITE_P(
             "LaterSelectionWhenTheFirstIsEmpty", kDocument, 0, {{3, 3}, {28, 33}}, true, "satır"},
         TLookupCase{"SelectionObjectsDropped", kObjects, 0, {{0, 7}}, true, "Kitap"}),
     [](const testing::TestParamInfo<TLookupCase>& info) { return info.param.name; });
+
+// The captured text as the word a Turkish reader means, and the stem looked up when nothing
+// begins with the word and its suffix.
+TEST(LookupWordTest, TrimsAndLowersAsTurkishIsWritten) {
+    struct TWord {
+        QString captured;
+        QString word;
+        QString stem;
+    };
+    for (const TWord& c : {
+             TWord{"IŞIK", "ışık", ""},
+             TWord{"ÜZÜM", "üzüm", ""},
+             TWord{"İSTANBUL", "istanbul", ""},
+             TWord{QStringLiteral("I\u0307K"), "ik", ""},
+             TWord{"ÇĞÖ ÂÎÛ", "çğö âîû", ""},
+             TWord{"valley.", "valley", ""},
+             TWord{"(kitap),", "kitap", ""},
+             TWord{" kitap ", "kitap", ""},
+             TWord{"\t«Kitap»\n", "kitap", ""},
+             TWord{"kitap defter", "kitap defter", ""},
+             TWord{"e-posta", "e-posta", ""},
+             TWord{"3,5", "3,5", ""},
+             TWord{QStringLiteral("Ki\u0307"), QStringLiteral("ki\u0307"), ""},
+             TWord{QStringLiteral("\u0307kitap"), "kitap", ""},
+             TWord{"Ankara'da", "ankara'da", "ankara"},
+             TWord{QStringLiteral("“Ankara’nın”"), QStringLiteral("ankara’nın"), "ankara"},
+             TWord{"Ankara'", "ankara", ""},
+             TWord{"'da", "da", ""},
+             TWord{"...", "", ""},
+             TWord{"", "", ""},
+         }) {
+        const QString word = LookupText::asWord(c.captured);
+        EXPECT_EQ(word.toStdString(), c.word.toStdString()) << c.captured.toStdString();
+        EXPECT_EQ(LookupText::stemOf(word).toStdString(), c.stem.toStdString())
+            << c.captured.toStdString();
+    }
+}
 
 // Five megabytes over the bus in one read outlast any bounded call: only what the lookup
 // needs is read.
