@@ -550,6 +550,7 @@ void TFrmZelto::EdtSearchKeyUp(QObject*, int, Qt::KeyboardModifiers) {
     if (!searched)
         found_ = dbdata->Locate(DGGridDBTView->Columns.first()->FieldName, EdtSearch->CurrentText(),
                                 options);
+    EdtSearch->MarkNotFound(!found_);
 }
 
 void TFrmZelto::DataSource1DataChange(QObject*) {
