@@ -6,11 +6,11 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "base/error.h"
 #include "desktop/accessibilityswitch.h"
 #include "desktop/activewindow.h"
 #include "desktop/lookuptext.h"
@@ -42,7 +42,7 @@ template <typename T>
 using TRef = std::unique_ptr<T, TUnref>;
 using TAccessible = TRef<AtspiAccessible>;
 
-[[noreturn]] void fail(const QString& message) { throw EZeltoError(message); }
+[[noreturn]] void fail(TCaptureFailure reason) { throw ECaptureFailed(reason); }
 
 // Runs one AT-SPI call; a call that fails means the application could not be asked.
 template <typename Call>
@@ -51,14 +51,14 @@ auto ask(Call call) {
     auto result = call(&error);
     if (error) {
         g_error_free(error);
-        fail(ForeignTextMessage::NotAttached);
+        fail(TCaptureFailure::NotAttached);
     }
     return result;
 }
 
 TRef<AtspiStateSet> statesOf(AtspiAccessible* object) {
     TRef<AtspiStateSet> states(atspi_accessible_get_state_set(object));
-    if (!states) fail(ForeignTextMessage::NotAttached);
+    if (!states) fail(TCaptureFailure::NotAttached);
     return states;
 }
 
@@ -166,7 +166,7 @@ TAccessible activeForeignWindow() {
                 TAccessible window = childAt(app.get(), j);
                 if (window && isActive(window.get())) return window;
             }
-        } catch (const EZeltoError&) {
+        } catch (const ECaptureFailed&) {
         }
     }
     return {};
@@ -211,10 +211,9 @@ QString takeUtf8(gchar* text) {
 }
 
 bool isMultiLine(AtspiAccessible* control, AtspiRole role) {
-    TRef<AtspiStateSet> states(atspi_accessible_get_state_set(control));
-    if (!states) fail(ForeignTextMessage::NotAttached);
-    if (atspi_state_set_contains(states.get(), ATSPI_STATE_MULTI_LINE)) return true;
-    if (atspi_state_set_contains(states.get(), ATSPI_STATE_SINGLE_LINE)) return false;
+    const TRef<AtspiStateSet> states = statesOf(control);
+    if (has(states, ATSPI_STATE_MULTI_LINE)) return true;
+    if (has(states, ATSPI_STATE_SINGLE_LINE)) return false;
     // Terminals and documents may report neither state.
     switch (role) {
         case ATSPI_ROLE_TERMINAL:
@@ -261,16 +260,65 @@ private:
     AtspiRole role_;
 };
 
+// Objects that hold controls rather than being one: their names are titles, never a text.
+bool isContainer(AtspiRole role) {
+    switch (role) {
+        case ATSPI_ROLE_APPLICATION:
+        case ATSPI_ROLE_FRAME:
+        case ATSPI_ROLE_WINDOW:
+        case ATSPI_ROLE_DIALOG:
+        case ATSPI_ROLE_ALERT:
+        case ATSPI_ROLE_FILE_CHOOSER:
+        case ATSPI_ROLE_INTERNAL_FRAME:
+        case ATSPI_ROLE_DESKTOP_FRAME:
+        case ATSPI_ROLE_ROOT_PANE:
+        case ATSPI_ROLE_LAYERED_PANE:
+        case ATSPI_ROLE_GLASS_PANE:
+        case ATSPI_ROLE_OPTION_PANE:
+        case ATSPI_ROLE_SCROLL_PANE:
+        case ATSPI_ROLE_SPLIT_PANE:
+        case ATSPI_ROLE_VIEWPORT:
+        case ATSPI_ROLE_PANEL:
+        case ATSPI_ROLE_FILLER:
+        case ATSPI_ROLE_GROUPING:
+        case ATSPI_ROLE_SECTION:
+        case ATSPI_ROLE_FORM:
+        case ATSPI_ROLE_EMBEDDED:
+        case ATSPI_ROLE_CANVAS:
+        case ATSPI_ROLE_DRAWING_AREA:
+        case ATSPI_ROLE_TOOL_BAR:
+        case ATSPI_ROLE_STATUS_BAR:
+        case ATSPI_ROLE_MENU_BAR:
+        case ATSPI_ROLE_PAGE_TAB_LIST:
+        case ATSPI_ROLE_DOCUMENT_FRAME:
+        case ATSPI_ROLE_DOCUMENT_TEXT:
+        case ATSPI_ROLE_DOCUMENT_WEB:
+        case ATSPI_ROLE_DOCUMENT_EMAIL:
+        case ATSPI_ROLE_DOCUMENT_PRESENTATION:
+        case ATSPI_ROLE_DOCUMENT_SPREADSHEET:
+        case ATSPI_ROLE_REDUNDANT_OBJECT:
+        case ATSPI_ROLE_UNKNOWN:
+        case ATSPI_ROLE_INVALID:
+            return true;
+        default:
+            return false;
+    }
+}
+
 QString textOf(AtspiAccessible* control) {
-    const AtspiRole role = ask([&](GError** e) { return atspi_accessible_get_role(control, e); });
+    const AtspiRole role = roleOf(control);
     // A password field hands out nothing, as Windows refuses WM_GETTEXT on one.
     if (role == ATSPI_ROLE_PASSWORD_TEXT) return {};
     if (TRef<AtspiText> text{atspi_accessible_get_text_iface(control)}) {
         TBusText busText(control, text.get(), role);
-        return LookupText::lookedUp(busText);
+        if (std::optional<QString> meant = LookupText::lookedUp(busText)) return *meant;
+        fail(TCaptureFailure::NoText);
     }
-    return LookupText::withoutObjects(
+    if (isContainer(role)) fail(TCaptureFailure::NoText);
+    const QString name = LookupText::withoutObjects(
         takeUtf8(ask([&](GError** e) { return atspi_accessible_get_name(control, e); })));
+    if (name.isEmpty()) fail(TCaptureFailure::NoText);
+    return name;
 }
 
 // A control with a text to read. Firefox's panels offer an empty text too, and one has the
@@ -396,7 +444,7 @@ AtspiAccessible* TAtspiCapture::heardFocus(std::optional<unsigned> foreground) c
             if (!stillFocused(object, foreground)) continue;
             if (hasText(object)) return object;
             if (!textless) textless = object;
-        } catch (const EZeltoError&) {
+        } catch (const ECaptureFailed&) {
             silent.push_back(app);  // hung, or gone
         }
     }
@@ -404,17 +452,17 @@ AtspiAccessible* TAtspiCapture::heardFocus(std::optional<unsigned> foreground) c
 }
 
 QString TAtspiCapture::focusedText() {
-    if (!attach()) fail(ForeignTextMessage::NotAttached);
+    if (!attach()) fail(TCaptureFailure::NotAttached);
     AtspiAccessible* heard = heardFocus({});
     TAccessible control(heard ? g_object_ref(heard) : nullptr);
     if (!control) {
         if (TAccessible window = activeForeignWindow()) {
             control = focusedWithin(window.get());
-            if (!control) fail(ForeignTextMessage::NoFocusedControl);
+            if (!control) fail(TCaptureFailure::NoFocusedControl);
         } else {
             const std::optional<unsigned> foreground = ActiveWindowProcess();
             heard = foreground ? heardFocus(foreground) : nullptr;
-            if (!heard) fail(ForeignTextMessage::NoForeignSource);
+            if (!heard) fail(TCaptureFailure::NoForeignSource);
             control.reset(g_object_ref(heard));
         }
     }

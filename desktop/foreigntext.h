@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+#include "base/error.h"
+
 // The failures of a capture, as the user reads them.
 namespace ForeignTextMessage {
 inline const QString NoOwnSource = QStringLiteral("Yerel kaynak değil");
@@ -13,17 +15,46 @@ inline const QString NotAttached = QStringLiteral("Couldn't attach threads");
 inline const QString NoFocusedControl = QStringLiteral("Ekran metni yakalanamadı");
 }  // namespace ForeignTextMessage
 
+// Why a capture gave no text: what a fallback decides on, never the message's wording.
+enum class TCaptureFailure {
+    NotAttached,       // the applications cannot be asked
+    NoForeignSource,   // no other application has an active window
+    NoFocusedControl,  // that window has no focused control
+    NoText,            // the focused control offers no text and nothing selected
+};
+
+class ECaptureFailed : public EZeltoError {
+public:
+    explicit ECaptureFailed(TCaptureFailure reason)
+        : EZeltoError(messageOf(reason)), reason_(reason) {}
+    TCaptureFailure reason() const { return reason_; }
+
+private:
+    static QString messageOf(TCaptureFailure reason) {
+        switch (reason) {
+            case TCaptureFailure::NotAttached:
+                return ForeignTextMessage::NotAttached;
+            case TCaptureFailure::NoForeignSource:
+                return ForeignTextMessage::NoForeignSource;
+            case TCaptureFailure::NoFocusedControl:
+            case TCaptureFailure::NoText:
+                break;
+        }
+        return ForeignTextMessage::NoFocusedControl;
+    }
+
+    TCaptureFailure reason_;
+};
+
 // Reads the focused control of the foreground application, which may be Zelto itself.
 class TForeignText {
 public:
     virtual ~TForeignText() = default;
 
     // What the user means in the control: its selection, else a single-line control's whole
-    // text, else the word at the caret (LookupText); a control without text gives its name
-    // (a button's caption).
-    // Throws EZeltoError with NotAttached when the applications cannot be asked,
-    // NoForeignSource when no other application has an active window, NoFocusedControl
-    // when that window has no focused control.
+    // text, else the word at the caret (LookupText); a control without a text interface gives
+    // its name (a button's caption), but a document, frame or panel never does.
+    // Throws ECaptureFailed with the reason when there is no text to look up.
     virtual QString focusedText() = 0;
 
     // Called on the GUI thread each time a control of another application takes the focus

@@ -64,11 +64,7 @@ QString wholeText(TTextControl& control, int count) {
     return withoutObjects(control.text(0, std::min(count, kMaxRead)));
 }
 
-}  // namespace
-
-QString lookedUp(TTextControl& control) {
-    if (QString selected = selectedText(control); !selected.isEmpty()) return selected;
-    const int count = control.characterCount();
+QString unselectedText(TTextControl& control, int count) {
     if (!control.multiLine()) return wholeText(control, count);
     const int caret = control.caretOffset();
     // Without a caret (a text area that has not had the keyboard yet) nothing tells which
@@ -77,6 +73,17 @@ QString lookedUp(TTextControl& control) {
     const int start = std::max(caret - kWordReach, 0);
     const int end = count - caret > kWordReach ? caret + kWordReach : count;
     return wordAt(control.text(start, end), caret - start);
+}
+
+}  // namespace
+
+std::optional<QString> lookedUp(TTextControl& control) {
+    if (QString selected = selectedText(control); !selected.isEmpty()) return selected;
+    const int count = control.characterCount();
+    if (count <= 0) return QString();
+    const QString meant = unselectedText(control, count);
+    if (meant.isEmpty()) return std::nullopt;
+    return meant;
 }
 
 QString withoutObjects(QString text) { return text.remove(kObjectReplacement); }

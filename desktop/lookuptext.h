@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 // A foreign control's text as the lookup asks for it. Offsets count characters (code
 // points), as the accessibility bus does; a read may be slow, so the rule asks only for
@@ -35,8 +36,10 @@ constexpr int kWordReach = 256;
 // What the user means to look up: the selection when there is one; else a single-line
 // control's whole text; else the word at the caret, or the word the caret stands just
 // after (a multi-line control without a caret gives its whole text). Object replacement
-// characters (U+FFFC) never come through.
-QString lookedUp(TTextControl& control);
+// characters (U+FFFC) never come through. Nothing when the control holds text but none of
+// it is meant (the caret between two spaces, a page of embedded objects only); an empty
+// control gives its empty text.
+std::optional<QString> lookedUp(TTextControl& control);
 
 // Without the object replacement characters that stand for embedded objects.
 QString withoutObjects(QString text);

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "desktop/lookuptext.h"
@@ -47,7 +48,7 @@ struct TLookupCase {
     int caret;
     std::vector<TTextControl::TRange> selections;
     bool multiLine;
-    QString expected;
+    std::optional<QString> expected;  // nothing: the control holds no text that is meant
 };
 
 class LookupTextTest : public testing::TestWithParam<TLookupCase> {};
@@ -55,7 +56,10 @@ class LookupTextTest : public testing::TestWithParam<TLookupCase> {};
 TEST_P(LookupTextTest, TakesWhatTheUserMeans) {
     const TLookupCase& c = GetParam();
     TMemoryControl control(c.text, c.caret, c.selections, c.multiLine);
-    EXPECT_EQ(LookupText::lookedUp(control).toStdString(), c.expected.toStdString());
+    const std::optional<QString> meant = LookupText::lookedUp(control);
+    EXPECT_EQ(meant.has_value(), c.expected.has_value());
+    EXPECT_EQ(meant.value_or("<nothing>").toStdString(),
+              c.expected.value_or("<nothing>").toStdString());
 }
 
 const QString kDocument = QStringLiteral("Birinci satır kitap\nikinci  satır çiçek\n");
@@ -72,6 +76,9 @@ INSTANTIATE_TEST_SUITE_P(
         TLookupCase{"EntrySelectionWins", "Kitap defter", 0, {{6, 12}}, false, "defter"},
         TLookupCase{"EntryAllSelected", " Kitap ", 7, {{0, 7}}, false, " Kitap "},
         TLookupCase{"EntryObjectsDropped", kObjects, 0, {}, false, "Kitap defter"},
+        TLookupCase{
+            "EntryOfObjectsOnly", QStringLiteral("\uFFFC\uFFFC"), 0, {}, false, std::nullopt},
+        TLookupCase{"EmptyDocument", "", 0, {}, true, ""},
         // Multi-line: the word at the caret.
         TLookupCase{"CaretAtWordStart", kDocument, 14, {}, true, "kitap"},
         TLookupCase{"CaretInsideWord", kDocument, 16, {}, true, "kitap"},
@@ -79,9 +86,9 @@ INSTANTIATE_TEST_SUITE_P(
         TLookupCase{"CaretAtTextStart", kDocument, 0, {}, true, "Birinci"},
         TLookupCase{"CaretAtTextEnd", "kitap", 5, {}, true, "kitap"},
         TLookupCase{"CaretAfterTurkishWord", kDocument, 39, {}, true, "çiçek"},
-        TLookupCase{"CaretBetweenTwoSpaces", kDocument, 27, {}, true, ""},
-        TLookupCase{"CaretOnEmptyLine", "kitap\n\n", 6, {}, true, ""},
-        TLookupCase{"CaretAfterSpaceTakesNoWord", "kitap ", 6, {}, true, ""},
+        TLookupCase{"CaretBetweenTwoSpaces", kDocument, 27, {}, true, std::nullopt},
+        TLookupCase{"CaretOnEmptyLine", "kitap\n\n", 6, {}, true, std::nullopt},
+        TLookupCase{"CaretAfterSpaceTakesNoWord", "kitap ", 6, {}, true, std::nullopt},
         TLookupCase{"CaretAtPunctuationTakesTheWordBefore", "kitap, defter", 5, {}, true, "kitap"},
         TLookupCase{"PromptWordBeforeCaret", kPrompt, 18, {}, true, "kalem"},
         TLookupCase{"CombiningMarkStaysInWord",
@@ -106,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
         TLookupCase{"CaretOnTheApostrophe", "Ankara'da", 6, {}, true, "Ankara'da"},
         TLookupCase{"ApostropheAfterAWordJoinsNothing", "'kitap' dedi", 6, {}, true, "kitap"},
         TLookupCase{"ObjectsSplitWords", kObjects, 2, {}, true, "Kitap"},
-        TLookupCase{"OnlyAnObjectAtTheCaret", kObjects, 0, {}, true, ""},
+        TLookupCase{"OnlyAnObjectAtTheCaret", kObjects, 0, {}, true, std::nullopt},
         // Multi-line without a caret: nothing tells which word, so the whole text.
         TLookupCase{"NoCaret", kDocument, -1, {}, true, kDocument},
         TLookupCase{"CaretPastTheEnd", kDocument, 1000, {}, true, kDocument},
@@ -196,7 +203,7 @@ TEST(LookupTextLongTest, ReadsOnlyWhatTheLookupNeeds) {
              TLong{"no caret", -1, {}, true, huge.left(LookupText::kMaxRead), LookupText::kMaxRead},
          }) {
         TMemoryControl control(huge, c.caret, c.selections, c.multiLine);
-        EXPECT_EQ(LookupText::lookedUp(control), c.expected) << c.name;
+        EXPECT_EQ(LookupText::lookedUp(control).value_or(""), c.expected) << c.name;
         EXPECT_EQ(control.largestRead, c.largestRead) << c.name;
     }
 }
