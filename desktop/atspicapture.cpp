@@ -231,34 +231,58 @@ bool isMultiLine(AtspiAccessible* control, AtspiRole role) {
 // The Text interface of a control, each read one bounded call.
 class TBusText : public TTextControl {
 public:
-    TBusText(AtspiAccessible* control, AtspiText* text, AtspiRole role)
-        : control_(control), text_(text), role_(role) {}
+    TBusText(TAccessible control, TRef<AtspiText> text, AtspiRole role)
+        : control_(std::move(control)), text_(std::move(text)), role_(role) {}
 
     int characterCount() override {
-        return ask([&](GError** e) { return atspi_text_get_character_count(text_, e); });
+        return ask([&](GError** e) { return atspi_text_get_character_count(text_.get(), e); });
     }
     int caretOffset() override {
-        return ask([&](GError** e) { return atspi_text_get_caret_offset(text_, e); });
+        return ask([&](GError** e) { return atspi_text_get_caret_offset(text_.get(), e); });
     }
     int selectionCount() override {
-        return ask([&](GError** e) { return atspi_text_get_n_selections(text_, e); });
+        return ask([&](GError** e) { return atspi_text_get_n_selections(text_.get(), e); });
     }
     TRange selection(int index) override {
         const std::unique_ptr<AtspiRange, decltype(&g_free)> range(
-            ask([&](GError** e) { return atspi_text_get_selection(text_, index, e); }), &g_free);
+            ask([&](GError** e) { return atspi_text_get_selection(text_.get(), index, e); }),
+            &g_free);
         if (!range) return {};
         return {range->start_offset, range->end_offset};
     }
     QString text(int start, int end) override {
-        return takeUtf8(ask([&](GError** e) { return atspi_text_get_text(text_, start, end, e); }));
+        return takeUtf8(
+            ask([&](GError** e) { return atspi_text_get_text(text_.get(), start, end, e); }));
     }
-    bool multiLine() override { return isMultiLine(control_, role_); }
+    bool multiLine() override { return isMultiLine(control_.get(), role_); }
+    std::unique_ptr<TTextControl> embedded(int offset) override;
 
 private:
-    AtspiAccessible* control_;
-    AtspiText* text_;
+    TAccessible control_;
+    TRef<AtspiText> text_;
     AtspiRole role_;
 };
+
+// Through the hypertext's link at offset, as a page names the object its text stands for.
+std::unique_ptr<TTextControl> TBusText::embedded(int offset) {
+    const TRef<AtspiHypertext> hypertext{atspi_accessible_get_hypertext_iface(control_.get())};
+    if (!hypertext) return {};
+    const int index =
+        ask([&](GError** e) { return atspi_hypertext_get_link_index(hypertext.get(), offset, e); });
+    if (index < 0) return {};
+    const TRef<AtspiHyperlink> link(
+        ask([&](GError** e) { return atspi_hypertext_get_link(hypertext.get(), index, e); }));
+    if (!link) return {};
+    TAccessible object(
+        ask([&](GError** e) { return atspi_hyperlink_get_object(link.get(), 0, e); }));
+    if (!object) return {};
+    const AtspiRole role = roleOf(object.get());
+    // A page's password field is never read, as the field itself is not.
+    if (role == ATSPI_ROLE_PASSWORD_TEXT) return {};
+    TRef<AtspiText> text{atspi_accessible_get_text_iface(object.get())};
+    if (!text) return {};
+    return std::make_unique<TBusText>(std::move(object), std::move(text), role);
+}
 
 // Objects that hold controls rather than being one: their names are titles, never a text.
 bool isContainer(AtspiRole role) {
@@ -310,7 +334,7 @@ QString textOf(AtspiAccessible* control) {
     // A password field hands out nothing, as Windows refuses WM_GETTEXT on one.
     if (role == ATSPI_ROLE_PASSWORD_TEXT) return {};
     if (TRef<AtspiText> text{atspi_accessible_get_text_iface(control)}) {
-        TBusText busText(control, text.get(), role);
+        TBusText busText(TAccessible(g_object_ref(control)), std::move(text), role);
         if (std::optional<QString> meant = LookupText::lookedUp(busText)) return *meant;
         fail(TCaptureFailure::NoText);
     }

@@ -3,6 +3,7 @@
 #include <QChar>
 #include <QList>
 #include <algorithm>
+#include <vector>
 
 namespace LookupText {
 namespace {
@@ -48,14 +49,34 @@ QString lowerTurkish(const QString& text) {
     return turkish.toLower();
 }
 
-QString selectedText(TTextControl& control) {
+// Embedded objects inside embedded objects: a page's table cell in its row in the page.
+constexpr int kMaxDepth = 8;
+
+std::optional<QString> lookedUp(TTextControl& control, int depth);
+
+// The offsets of the objects that text, read from start, holds (at most kMaxSelections).
+std::vector<int> objectOffsets(const QString& text, int start) {
+    std::vector<int> offsets;
+    const QList<uint> chars = text.toUcs4();
+    for (qsizetype i = 0; i < chars.size() && offsets.size() < kMaxSelections; ++i)
+        if (chars[i] == kObjectReplacement) offsets.push_back(start + int(i));
+    return offsets;
+}
+
+QString selectedText(TTextControl& control, int depth) {
     for (int i = 0, n = std::min(control.selectionCount(), kMaxSelections); i < n; ++i) {
         const TTextControl::TRange range = control.selection(i);
         const int start = std::max(range.start, 0);
         if (range.end <= start) continue;
         const int end = range.end - start > kMaxRead ? start + kMaxRead : range.end;
-        const QString text = withoutObjects(control.text(start, end));
-        if (!text.isEmpty()) return text;
+        const QString text = control.text(start, end);
+        if (QString plain = withoutObjects(text); !plain.isEmpty()) return plain;
+        // A page reports the paragraphs that hold its selection; each has its own.
+        if (depth < kMaxDepth)
+            for (const int offset : objectOffsets(text, start))
+                if (std::unique_ptr<TTextControl> inner = control.embedded(offset))
+                    if (QString selected = selectedText(*inner, depth + 1); !selected.isEmpty())
+                        return selected;
     }
     return {};
 }
@@ -64,7 +85,7 @@ QString wholeText(TTextControl& control, int count) {
     return withoutObjects(control.text(0, std::min(count, kMaxRead)));
 }
 
-QString unselectedText(TTextControl& control, int count) {
+QString unselectedText(TTextControl& control, int count, int depth) {
     if (!control.multiLine()) return wholeText(control, count);
     const int caret = control.caretOffset();
     // Without a caret (a text area that has not had the keyboard yet) nothing tells which
@@ -72,19 +93,27 @@ QString unselectedText(TTextControl& control, int count) {
     if (caret < 0 || caret > count) return wholeText(control, count);
     const int start = std::max(caret - kWordReach, 0);
     const int end = count - caret > kWordReach ? caret + kWordReach : count;
-    return wordAt(control.text(start, end), caret - start);
+    const QString around = control.text(start, end);
+    // A page's caret stands on the paragraph that holds the caret.
+    if (depth < kMaxDepth && caret < count &&
+        around.toUcs4().value(caret - start) == kObjectReplacement)
+        if (std::unique_ptr<TTextControl> inner = control.embedded(caret))
+            return lookedUp(*inner, depth + 1).value_or(QString());
+    return wordAt(around, caret - start);
+}
+
+std::optional<QString> lookedUp(TTextControl& control, int depth) {
+    if (QString selected = selectedText(control, depth); !selected.isEmpty()) return selected;
+    const int count = control.characterCount();
+    if (count <= 0) return QString();
+    const QString meant = unselectedText(control, count, depth);
+    if (meant.isEmpty()) return std::nullopt;
+    return meant;
 }
 
 }  // namespace
 
-std::optional<QString> lookedUp(TTextControl& control) {
-    if (QString selected = selectedText(control); !selected.isEmpty()) return selected;
-    const int count = control.characterCount();
-    if (count <= 0) return QString();
-    const QString meant = unselectedText(control, count);
-    if (meant.isEmpty()) return std::nullopt;
-    return meant;
-}
+std::optional<QString> lookedUp(TTextControl& control) { return lookedUp(control, 0); }
 
 QString withoutObjects(QString text) { return text.remove(kObjectReplacement); }
 

@@ -94,6 +94,33 @@ def type_at_prompt(text):
     return typed
 
 
+def double_click_word(word):
+    def clicked(program):
+        programs.double_click_word(program, word)
+        wait_for(lambda: primary_selection() == word, 10, "the selection " + word)
+    return clicked
+
+
+def caret_after(paragraph, *names):
+    """Keys that put the caret at the end of PARAGRAPH, a text of its own on the bus (a web
+    page's paragraph), as its caret tells."""
+    def caret_at_end(node, depth=0):
+        try:
+            if "Text" in node.get_interfaces() and \
+                    Atspi.Text.get_text(node, 0, -1) == paragraph:
+                return Atspi.Text.get_caret_offset(node) == len(paragraph)
+            children = [node.get_child_at_index(i) for i in range(node.get_child_count())]
+        except GLib.Error:
+            return False
+        return depth < 40 and any(child is not None and caret_at_end(child, depth + 1)
+                                  for child in children)
+
+    def pressed(program):
+        program.key(*names)
+        wait_for(lambda: caret_at_end(program.accessible()), 10, "the caret after " + paragraph)
+    return pressed
+
+
 def select_then_hang(terminal):
     """A word selected, then the program hangs and answers no request for it."""
     double_click(XTERM_SECOND_CHARACTER, "kelime")(terminal)
@@ -134,6 +161,17 @@ CASES = {
     "mousepad_selection_in_punctuation": (
         lambda root: [programs.mousepad(root, TURKISH)],
         keys_selecting("(kalem),", "ctrl+Home", *["Right"] * 12, *["shift+Right"] * 8), "kalem"),
+    # A page's text is its paragraphs' placeholders: the selection and the caret are inside.
+    "firefox_esr_double_clicked_word": (
+        lambda root: [programs.firefox_esr_page(root, "Birinci satır", "Kalem ve kelebek")],
+        double_click_word("kelebek"), "kelebek"),
+    "firefox_esr_caret_after_a_word": (
+        lambda root: [programs.firefox_esr_page(root, "Bir kedi", "Bir kalem",
+                                                caret_browsing=True)],
+        caret_after("Bir kedi", "ctrl+Home", "End"), "kedi"),
+    "firefox_esr_pdf_double_clicked_word": (
+        lambda root: [programs.firefox_esr_pdf(root, "Bir kitap", "Bir kelebek")],
+        double_click_word("kelebek"), "kelebek"),
     "zenity_entry_selection": (lambda root: [programs.zenity_entry(root, "kitap kalem")],
                                keys_selecting("kalem", "End", "shift+ctrl+Left"), "kalem"),
     "libreoffice_writer_selection": (

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -32,6 +34,13 @@ public:
                                  end - start);
     }
     bool multiLine() override { return multiLine_; }
+    std::unique_ptr<TTextControl> embedded(int offset) override {
+        const auto inner = embedded_.find(offset);
+        if (inner == embedded_.end()) return {};
+        return std::make_unique<TMemoryControl>(inner->second);
+    }
+    // The control the object replacement character at offset stands for.
+    void embed(int offset, const TMemoryControl& inner) { embedded_.emplace(offset, inner); }
 
     int largestRead = 0;
 
@@ -40,6 +49,7 @@ private:
     int caret_;
     std::vector<TRange> selections_;
     bool multiLine_;
+    std::map<int, TMemoryControl> embedded_;
 };
 
 struct TLookupCase {
@@ -128,6 +138,60 @@ INSTANTIATE_TEST_SUITE_P(
             "LaterSelectionWhenTheFirstIsEmpty", kDocument, 0, {{3, 3}, {28, 33}}, true, "satır"},
         TLookupCase{"SelectionObjectsDropped", kObjects, 0, {{0, 7}}, true, "Kitap"}),
     [](const testing::TestParamInfo<TLookupCase>& info) { return info.param.name; });
+
+// A web page's text is one object replacement character for each paragraph; its selection
+// and caret stand on the paragraph that holds them, which has its own.
+TEST(LookupTextPageTest, FollowsIntoTheEmbeddedObject) {
+    const QString page = QStringLiteral("\uFFFC\uFFFC");
+    const QString first = "Birinci kelebek kedi", second = QStringLiteral("İkinci paragraf kalem");
+    struct TPage {
+        const char* name;
+        int caret;
+        std::vector<TTextControl::TRange> selections;
+        TMemoryControl firstParagraph;
+        bool embedsSecond;
+        std::optional<QString> expected;
+    };
+    const TMemoryControl plain(first, -1, {}, true);
+    for (TPage& c : std::vector<TPage>{
+             {"double-clicked word", 0, {{0, 1}}, {first, 7, {{0, 7}}, true}, true, "Birinci"},
+             {"selection across paragraphs",
+              0,
+              {{0, 2}},
+              {first, 16, {{16, 20}}, true},
+              true,
+              "kedi"},
+             {"caret browsing after a word", 1, {}, plain, true, "kalem"},
+             {"caret in a paragraph", 0, {}, {first, 12, {}, true}, true, "kelebek"},
+             {"an object that is not there", 1, {}, plain, false, std::nullopt},
+             {"no caret, nothing selected", -1, {}, plain, true, std::nullopt},
+         }) {
+        TMemoryControl control(page, c.caret, c.selections, true);
+        control.embed(0, c.firstParagraph);
+        if (c.embedsSecond) control.embed(1, TMemoryControl(second, second.size(), {}, true));
+        const std::optional<QString> meant = LookupText::lookedUp(control);
+        EXPECT_EQ(meant.value_or("<nothing>").toStdString(),
+                  c.expected.value_or("<nothing>").toStdString())
+            << c.name;
+    }
+}
+
+// An object inside an object (a table's cell in its row on the page) is followed as deep as
+// a page nests them, and no deeper.
+TEST(LookupTextPageTest, FollowsNestedObjectsToABound) {
+    const auto nested = [](int depth) {
+        TMemoryControl inner("kalem", 5, {}, true);
+        for (int i = 0; i < depth; ++i) {
+            TMemoryControl outer(QStringLiteral("\uFFFC"), 0, {{0, 1}}, true);
+            outer.embed(0, inner);
+            inner = outer;
+        }
+        return inner;
+    };
+    TMemoryControl shallow = nested(3), deep = nested(40);
+    EXPECT_EQ(LookupText::lookedUp(shallow).value_or("<nothing>").toStdString(), "kalem");
+    EXPECT_FALSE(LookupText::lookedUp(deep).has_value());
+}
 
 // The captured text as the word a Turkish reader means, and the stem looked up when nothing
 // begins with the word and its suffix.
