@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Key-to-filled-box time of the lookup key: real Alt+Shift+F9 presses (XTest) against the
-real Zelto, with a GTK 3 entry and then a LibreOffice Writer paragraph in front. The time
+real Zelto, with a GTK 3 entry, a LibreOffice Writer paragraph and a word selected in a
+Firefox page's text in front. The time
 runs from the key's events leaving this process to Zelto's search box reporting the
 target's text over the accessibility bus. Each press waits until Zelto has taken the loss of
 its focus to the target as final (Qt does so 100 ms after the server), as a person's press
@@ -8,7 +9,7 @@ would come. Prints, for each target, its lookups, failures (with Zelto's message
 showed one), p50_ms and p95_ms.
 
 usage: bench_lookup.py SOURCE_DIR ZELTO MKDICT [--hold-ms=N] [LOOKUPS [TARGET...]]
-TARGET: gtk3_entry, libreoffice_paragraph (default both)
+TARGET: gtk3_entry, libreoffice_paragraph, firefox_page_selection (default all)
 --hold-ms=N: the key is held N ms, as a hand holds it, and the time runs from its release."""
 import math
 import os
@@ -29,7 +30,7 @@ hold_ms = 0
 if arguments and arguments[0].startswith("--hold-ms="):
     hold_ms = int(arguments.pop(0).split("=", 1)[1])
 lookups = int(arguments[0]) if arguments else 60
-chosen = arguments[1:] or ["gtk3_entry", "libreoffice_paragraph"]
+chosen = arguments[1:] or ["gtk3_entry", "libreoffice_paragraph", "firefox_page_selection"]
 sys.path.insert(0, os.path.join(source_dir, "tests", "reliability"))
 sys.path.insert(0, os.path.join(source_dir, "tests", "desktop"))
 import programs  # noqa: E402
@@ -47,7 +48,7 @@ class GtkEntry:
     """A GTK 3 window with one entry (the soak's), which takes the focus back itself."""
     name = "gtk3_entry"
 
-    def __init__(self, root):
+    def __init__(self, root, words):
         self.proc = subprocess.Popen(
             ["/usr/bin/python3", os.path.join(source_dir, "bench", "soak", "soak_entry.py")],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
@@ -68,7 +69,7 @@ class WriterParagraph:
     word with the caret after it."""
     name = "libreoffice_paragraph"
 
-    def __init__(self, root):
+    def __init__(self, root, words):
         self.writer = programs.libreoffice_writer(root, WORDS[0])
 
     def show(self, word):
@@ -80,6 +81,29 @@ class WriterParagraph:
 
     def close(self):
         self.writer.close()
+
+
+class FirefoxPageSelection:
+    """Firefox ESR on a page whose one paragraph shows the words in turn, each selected, as
+    a double click selects it: its key "n" shows the next (the page's own script)."""
+    name = "firefox_page_selection"
+
+    def __init__(self, root, words):
+        self.words = words
+        script = ("const words = %r; let shown = -1;"
+                  "document.addEventListener('keydown', e => { if (e.key !== 'n') return;"
+                  " const p = document.querySelector('p');"
+                  " p.textContent = words[++shown]; getSelection().selectAllChildren(p); });"
+                  % words)
+        self.firefox = programs.firefox_esr_page(root, "Zelto", script=script)
+
+    def show(self, word):
+        self.firefox.activate()
+        self.firefox.key("n")
+        wait_for(lambda: self.firefox.shows(word), 10, "the page to show " + word)
+
+    def close(self):
+        self.firefox.close()
 
 
 class SearchBoxWatch:
@@ -169,7 +193,7 @@ def measure(zelto, watch, key, target, words):
 
 
 def main():
-    targets = {cls.name: cls for cls in (GtkEntry, WriterParagraph)}
+    targets = {cls.name: cls for cls in (GtkEntry, WriterParagraph, FirefoxPageSelection)}
     unknown = [name for name in chosen if name not in targets]
     if unknown:
         raise SystemExit("bench: unknown target " + ", ".join(unknown))
@@ -180,10 +204,9 @@ def main():
             watch = SearchBoxWatch(zelto)
             key = LookupKey()
             for n, name in enumerate(chosen):
-                target = targets[name](root)
+                words = [WORDS[(n * 331 + i * 37) % len(WORDS)] for i in range(lookups + WARM_UP)]
+                target = targets[name](root, words)
                 try:
-                    words = [WORDS[(n * 331 + i * 37) % len(WORDS)]
-                             for i in range(lookups + WARM_UP)]
                     failed += measure(zelto, watch, key, target, words)
                 finally:
                     target.close()

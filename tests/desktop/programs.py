@@ -251,10 +251,12 @@ def firefox_esr(root, control, text):
     return _firefox(root, element)
 
 
-def firefox_esr_page(root, *paragraphs, caret_browsing=False):
-    """Firefox ESR on a local page of PARAGRAPHS in large print, shown on the bus; with
-    CARET_BROWSING, a caret in the page's text (F7's setting)."""
+def firefox_esr_page(root, *paragraphs, caret_browsing=False, script=""):
+    """Firefox ESR on a local page of PARAGRAPHS in large print, with SCRIPT, shown on the
+    bus; with CARET_BROWSING, a caret in the page's text (F7's setting)."""
     body = "".join('<p style="font-size: 32px">%s</p>' % text for text in paragraphs)
+    if script:
+        body += "<script>%s</script>" % script
     prefs = 'user_pref("accessibility.browsewithcaret", true);\n' if caret_browsing else ""
     firefox = _firefox(root, body, prefs)
     wait_for(lambda: firefox.shows(paragraphs[-1]), START_TIMEOUT, "the page on the bus")
