@@ -405,7 +405,7 @@ bool TAtspiCapture::attach() {
     changeListener_ = atspi_event_listener_new(&TAtspiCapture::reportFocusChange, this, nullptr);
     atspi_event_listener_register(changeListener_, kFocused, nullptr);
     atspi_event_listener_register(changeListener_, kDeactivated, nullptr);
-    switchAccessibilityOn(kCallTimeoutMs);
+    switch_ = std::make_unique<TAccessibilityKeeper>(kCallTimeoutMs);
     return answers(bus_);
 }
 

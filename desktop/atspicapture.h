@@ -2,10 +2,12 @@
 
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <optional>
 
 #include "desktop/foreigntext.h"
 
+class TAccessibilityKeeper;
 typedef struct _AtspiAccessible AtspiAccessible;
 typedef struct _AtspiEvent AtspiEvent;
 typedef struct _AtspiEventListener AtspiEventListener;
@@ -14,7 +16,8 @@ typedef struct DBusConnection DBusConnection;
 // Capture through the AT-SPI 2 accessibility bus. Keeps the last few objects that took the
 // focus, moved their caret or became a container's active descendant, from the bus's
 // events, so large windows need no walk; walks the active window when none of them has the
-// focus any more. Turns the desktop's accessibility switch on once it finds the bus. Every
+// focus any more. Turns the desktop's accessibility switch on once it finds the bus, and
+// keeps it on. Every
 // call into another application is bounded by a short timeout, and none goes into this
 // process, which cannot answer while it waits. Needs a GLib main loop on the GUI thread
 // (Qt's default event dispatcher is one).
@@ -46,4 +49,5 @@ private:
     std::deque<AtspiAccessible*> heard_;  // newest first, each held by a reference
     AtspiEventListener* changeListener_ = nullptr;
     TFocusChange focusChange_;
+    std::unique_ptr<TAccessibilityKeeper> switch_;
 };
