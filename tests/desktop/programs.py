@@ -128,6 +128,26 @@ class Program:
         app = self.accessible()
         return find(app) if app else None
 
+    def shape_position(self, name):
+        """The middle of the shown object named NAME on the screen, or None."""
+        def find(node, depth=0):
+            try:
+                if (node.get_name() or "").strip() == name and \
+                        "Component" in node.get_interfaces():
+                    box = node.get_extents(Atspi.CoordType.SCREEN)
+                    return box.x + box.width // 2, box.y + box.height // 2
+                children = _children(node) if depth < 20 and node.get_child_count() <= 1000 \
+                    else []
+            except GLib.Error:
+                return None
+            for child in children:
+                found = find(child, depth + 1)
+                if found:
+                    return found
+            return None
+        app = self.accessible()
+        return find(app) if app else None
+
     def type(self, text):
         """Types text once the program takes keys, and waits until it shows it."""
         wait_for(lambda: self.focused_text() is not None, START_TIMEOUT,
@@ -176,8 +196,8 @@ def gnome_text_editor(root, text, find="", save_as=""):
 
 
 def _libreoffice(root, module):
-    """A LibreOffice module (Writer, Calc) on its GTK 3 back end, with a profile of its own,
-    its window in front."""
+    """A LibreOffice module (Writer, Calc, Impress) on its GTK 3 back end, with a profile of
+    its own, its window in front."""
     home = _home(root, "libreoffice")
     office = Program("LibreOffice " + module,
                      ["soffice", "--" + module.lower(), "--norestore", "--nologo",
@@ -193,6 +213,30 @@ def libreoffice_writer(root, text):
     writer = _libreoffice(root, "Writer")
     writer.type(text)
     return writer
+
+
+def libreoffice_impress(root, text):
+    """LibreOffice Impress on its GTK 3 back end: a new presentation, TEXT typed into the
+    first slide's title box, which stays in editing."""
+    impress = _libreoffice(root, "Impress")
+    # It opens on its template chooser, which Escape closes on the new presentation.
+    chooser = wait_for(lambda: xdotool("search", "--onlyvisible", "--name",
+                                       "^Select a Template$").split(), START_TIMEOUT,
+                       "the template chooser")[-1]
+    xdotool("windowactivate", "--sync", chooser)
+    xdotool("key", "Escape")
+    wait_for(lambda: not xdotool("search", "--onlyvisible", "--name", "^Select a Template$"),
+             30, "the template chooser to close")
+    impress.activate()
+    title = wait_for(lambda: impress.shape_position("PresentationTitle"), START_TIMEOUT,
+                     "the slide's title box")
+    xdotool("mousemove", str(title[0]), str(title[1]), "click", "1")
+    # The first key starts the editing; keys typed while it sets that up come out of order.
+    xdotool("type", text[0])
+    wait_for(lambda: impress.shows(text[0]), 30, "the title box in editing")
+    xdotool("type", "--delay", "80", text[1:])
+    wait_for(lambda: impress.shows(text), 30, "the title box to show " + text)
+    return impress
 
 
 def libreoffice_calc(root, text):
@@ -370,6 +414,15 @@ def mousepad(root, content):
     editor.wait_window("Mousepad$")
     wait_for(lambda: editor.focused_text() is not None, START_TIMEOUT, "Mousepad to focus")
     return editor
+
+
+def emacs(root, text):
+    """Emacs (GTK 3), which offers no text on the accessibility bus, a buffer holding TEXT with
+    the point at its start; what it selects is the X selection (PRIMARY)."""
+    editor = Program("Emacs", ["emacs-gtk", "-Q", "--no-splash", "-T", "zelto-target", "--eval",
+                               '(progn (insert "%s") (goto-char (point-min)))' % text],
+                     _home(root, "emacs"))
+    return editor.wait_window("^zelto-target$")
 
 
 def _shell_showing(shown):

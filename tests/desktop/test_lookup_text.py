@@ -180,6 +180,10 @@ CASES = {
     # A read of the whole text outlasted the bounded call and passed for a dead bus. In lines,
     # as a long document has them: GTK lays out one line of megabytes at every blink of the
     # caret and answers nobody meanwhile.
+    # Its window's title answered for a word of a slide.
+    "libreoffice_impress_double_clicked_word": (
+        lambda root: [programs.libreoffice_impress(root, "Kitap kalem")],
+        double_click_word("kalem"), "kalem"),
     "gtk3_text_view_five_megabytes": (
         lambda root: [programs.gtk3_text_view(root, "kelime kitap " * 6 + "\n",
                                               5 * (1 << 20) // 79)],
@@ -188,6 +192,8 @@ CASES = {
                                              type_at_prompt("kedi"), "kedi"),
     "xfce4_terminal_double_clicked_word": (lambda root: [programs.xfce4_terminal(root, "kelebek")],
                                            double_click(XFCE_SECOND_CHARACTER, "kelebek"), "kelebek"),
+    "emacs_selected_word": (lambda root: [programs.emacs(root, "kitap kalem")],
+                            keys_selecting("kitap", "ctrl+Home", "shift+ctrl+Right"), "kitap"),
     "xterm_selected_word": (lambda root: [programs.xterm(root, "kelime")],
                             double_click(XTERM_SECOND_CHARACTER, "kelime"), "kelime"),
     "xterm_nothing_selected": (lambda root: [programs.xterm(root, "kelime")], nothing,
