@@ -396,6 +396,9 @@ bool TAtspiCapture::attach() {
     if (!bus) return false;
     atspi_set_timeout(kCallTimeoutMs, 0);
     atspi_init();
+    // The bus's messages are handled where the capture runs, on the thread that made it;
+    // atspi_init() has just tied them to the process's default context.
+    if (GMainContext* here = g_main_context_get_thread_default()) atspi_set_main_context(here);
     bus_ = bus;
     if (heardLimit_) {
         listener_ = atspi_event_listener_new(&TAtspiCapture::onEvent, this, nullptr);

@@ -19,8 +19,8 @@ typedef struct DBusConnection DBusConnection;
 // focus any more. Turns the desktop's accessibility switch on once it finds the bus, and
 // keeps it on. Every
 // call into another application is bounded by a short timeout, and none goes into this
-// process, which cannot answer while it waits. Needs a GLib main loop on the GUI thread
-// (Qt's default event dispatcher is one).
+// process, which cannot answer while it waits. Needs a GLib main loop on the thread that
+// makes and asks it (Qt's default event dispatcher is one), and only that thread.
 class TAtspiCapture : public TForeignText {
 public:
     // heardLimit: how many of the objects named by events are kept. Enough for the burst of

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "desktop/atspicapture.h"
+#include "desktop/capturethread.h"
 #include "desktop/owntext.h"
 #include "desktop/primaryselection.h"
 
@@ -13,28 +14,41 @@ namespace {
 // process would wait on itself.
 class TFocusedText : public TForeignText {
 public:
-    TFocusedText() {
-        // Only X11 tells which client owns the selection and which the active window.
-        if (QGuiApplication::platformName() == QLatin1String("xcb"))
-            foreign_ = std::make_unique<TPrimaryFallback>(std::make_unique<TAtspiCapture>());
-        else
-            foreign_ = std::make_unique<TAtspiCapture>();
-    }
+    TFocusedText()
+        : foreign_([]() -> std::unique_ptr<TForeignText> {
+              // Only X11 tells which client owns the selection and which the active window.
+              if (QGuiApplication::platformName() == QLatin1String("xcb"))
+                  return std::make_unique<TPrimaryFallback>(std::make_unique<TAtspiCapture>());
+              return std::make_unique<TAtspiCapture>();
+          }) {}
 
     QString focusedText() override {
         if (OwnWindowFocused()) return OwnFocusedText();
-        // Qt takes the focus loss as final only a moment later; meanwhile the search box's
-        // editor would still be open and keep its own text, as it never does once the focus
-        // has left.
-        if (QApplication::activeWindow()) QApplication::setActiveWindow(nullptr);
-        return foreign_->focusedText();
+        leaveOwnWindow();
+        return foreign_.focusedText();
+    }
+    void requestFocusedText(TDone done) override {
+        if (!OwnWindowFocused()) {
+            leaveOwnWindow();
+            foreign_.request(std::move(done));
+            return;
+        }
+        foreign_.supersede();
+        done(TCaptureResult::of([] { return OwnFocusedText(); }));
     }
     void onFocusChange(TFocusChange handler) override {
-        foreign_->onFocusChange(std::move(handler));
+        foreign_.onFocusChange(std::move(handler));
     }
 
 private:
-    std::unique_ptr<TForeignText> foreign_;
+    // Qt takes the focus loss as final only a moment later; meanwhile the search box's
+    // editor would still be open and keep its own text, as it never does once the focus has
+    // left.
+    static void leaveOwnWindow() {
+        if (QApplication::activeWindow()) QApplication::setActiveWindow(nullptr);
+    }
+
+    TCaptureThread foreign_;
 };
 
 }  // namespace

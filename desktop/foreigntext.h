@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -47,6 +48,30 @@ private:
 };
 
 // Reads the focused control of the foreground application, which may be Zelto itself.
+// What a capture gave: its text, or the failure it threw, to be thrown again where it is
+// taken.
+class TCaptureResult {
+public:
+    template <typename Capture>
+    static TCaptureResult of(Capture capture) {
+        TCaptureResult result;
+        try {
+            result.text_ = capture();
+        } catch (...) {
+            result.failure_ = std::current_exception();
+        }
+        return result;
+    }
+    QString text() const {
+        if (failure_) std::rethrow_exception(failure_);
+        return text_;
+    }
+
+private:
+    QString text_;
+    std::exception_ptr failure_;
+};
+
 class TForeignText {
 public:
     virtual ~TForeignText() = default;
@@ -57,7 +82,16 @@ public:
     // Throws ECaptureFailed with the reason when there is no text to look up.
     virtual QString focusedText() = 0;
 
-    // Called on the GUI thread each time a control of another application takes the focus
+    // focusedText() without waiting for it: done runs on the GUI thread with its outcome. A
+    // request made while another is still pending supersedes it, whose done never runs. Here
+    // at once; a capture that may wait on other applications waits elsewhere.
+    using TDone = std::function<void(const TCaptureResult& result)>;
+    virtual void requestFocusedText(TDone done) {
+        done(TCaptureResult::of([this] { return focusedText(); }));
+    }
+
+    // Called on the thread the capture runs on (the GUI thread, for createForeignText()'s)
+    // each time a control of another application takes the focus
     // (gained) or loses it, or a window of another application stops being active (not
     // gained), in the order each application reports it; application is its process id.
     // Calling back into the capture from the handler is not allowed: it runs inside the
@@ -67,5 +101,6 @@ public:
 };
 
 // Zelto's own focused widget when one of its windows has the focus, else the AT-SPI capture
-// (desktop/atspicapture.h) of another application's.
+// (desktop/atspicapture.h) of another application's, which runs on a thread of its own
+// (desktop/capturethread.h) so that a slow application never holds the window up.
 std::unique_ptr<TForeignText> createForeignText();

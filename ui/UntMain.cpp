@@ -169,8 +169,7 @@ void TFrmZelto::createLookup() {
     FocusReturn = std::make_unique<TFocusReturn>(*Hotkey, *ForeignText, kFocusReturnBoundMs,
                                                  kFocusLostBoundMs);
     connect(Hotkey.get(), &THotkey::activated, this, [this](int id) { WMHotKey(id); });
-    connect(FocusReturn.get(), &TFocusReturn::settled, this,
-            Reported([this] { LookupForeignText(); }));
+    connect(FocusReturn.get(), &TFocusReturn::settled, this, [this] { GetForeignFocus(); });
     connect(Hotkey.get(), &THotkey::registrationFailed, this, [](int id) {
         if (id == kLookupHotkey) ShowMessageBox(kHotkeyTaken);
     });
@@ -593,10 +592,14 @@ void TFrmZelto::WMHotKey(int id) {
     if (id == kLookupHotkey) FocusReturn->await();
 }
 
-QString TFrmZelto::GetForeignFocus() { return ForeignText->focusedText(); }
+void TFrmZelto::GetForeignFocus() {
+    // The window goes on meanwhile; a key pressed again before the answer asks anew.
+    ForeignText->requestFocusedText(
+        Reported([this](const TCaptureResult& captured) { LookupForeignText(captured.text()); }));
+}
 
-void TFrmZelto::LookupForeignText() {
-    const QString word = LookupText::asWord(GetForeignFocus());
+void TFrmZelto::LookupForeignText(const QString& captured) {
+    const QString word = LookupText::asWord(captured);
     EdtSearch->setStoredText(word);
     EdtSearchKeyUp(nullptr, 0, {});
     // A suffix written after a name (Ankara'da) begins no headword: the name is looked up.

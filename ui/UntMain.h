@@ -150,9 +150,10 @@ public slots:
     void FormShow(QObject* Sender);
     void FormHide(QObject* Sender);
     void WMHotKey(int id);
-    // The text of the foreground application's focused control; raises when it has none.
-    QString GetForeignFocus();
-    void LookupForeignText();
+    // Asks for the text of the foreground application's focused control, and looks it up
+    // when it comes; a failure to read it reaches the error report then.
+    void GetForeignFocus();
+    void LookupForeignText(const QString& captured);
     void Gster1Click(QObject* Sender);
     void Gizle1Click(QObject* Sender);
     void k1Click(QObject* Sender);
