@@ -9,7 +9,8 @@
 // fields are in data/jetheader.h.
 namespace JetFormat {
 
-// The first byte of every page but page 0; a 01 byte and the page's free space follow.
+// The first byte of every page but page 0, a 01 byte after it; data and table-definition
+// pages then keep their free space.
 enum PageType : std::uint8_t {
     kDataPage = 0x01,  // rows, of a table or of long values
     kTableDefinitionPage = 0x02,
@@ -102,8 +103,9 @@ enum ColumnFlag : std::uint8_t {
 
 // Where the versions differ at the places the reader looks; the maker writes Jet 4 only.
 struct TVersionLayout {
-    int rowCountOffset;    // of a data page
-    int maxColumnsOffset;  // of a table definition, and the two maps'
+    int rowCountOffset;  // of a data page
+    // Of a table definition: the limit on column numbers and the two maps.
+    int maxColumnsOffset;
     int usedMapOffset;
     int freeMapOffset;
 };
