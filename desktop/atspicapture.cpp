@@ -355,6 +355,17 @@ bool hasText(AtspiAccessible* object) {
            has(statesOf(object), ATSPI_STATE_EDITABLE);
 }
 
+// libatspi ties each program's own connection, opened when a capture first asks it, to the
+// process's default context, the GUI thread's where the capture runs on a thread of its own:
+// all of them are tied to this thread's context again (libatspi does so only on a change).
+void handleHere() {
+    GMainContext* here = g_main_context_get_thread_default();
+    if (!here) return;
+    static GMainContext* const aside = g_main_context_new();
+    atspi_set_main_context(aside);
+    atspi_set_main_context(here);
+}
+
 // The bus daemon itself must answer, or every later call would wait out its own timeout.
 bool answers(DBusConnection* bus) {
     if (!dbus_connection_get_is_connected(bus)) return false;
@@ -480,6 +491,7 @@ AtspiAccessible* TAtspiCapture::heardFocus(std::optional<unsigned> foreground) c
 
 QString TAtspiCapture::focusedText() {
     if (!attach()) fail(TCaptureFailure::NotAttached);
+    handleHere();
     AtspiAccessible* heard = heardFocus({});
     TAccessible control(heard ? g_object_ref(heard) : nullptr);
     if (!control) {

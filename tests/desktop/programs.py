@@ -100,53 +100,48 @@ class Program:
         app = self.accessible()
         return app is not None and any(shown == text for shown, _ in _texts(app))
 
-    def text_position(self, word):
-        """The middle of WORD's first character on the screen, in the first shown text that
-        holds it, or None."""
+    def _first_shown(self, pick):
+        """The first answer other than None that PICK gives for a shown object of the
+        program, depth first, or None."""
         def find(node, depth=0):
             try:
-                states = node.get_state_set()
-                if depth and not states.contains(Atspi.StateType.SHOWING):
+                if depth and not node.get_state_set().contains(Atspi.StateType.SHOWING):
                     return None
-                if "Text" in node.get_interfaces():
-                    text = Atspi.Text.get_text(node, 0, Atspi.Text.get_character_count(node))
-                    at = text.find(word)
-                    if at >= 0 and (at == 0 or not text[at - 1].isalnum()):
-                        box = Atspi.Text.get_character_extents(node, at,
-                                                               Atspi.CoordType.SCREEN)
-                        if box.width > 0:
-                            return box.x + box.width // 2, box.y + box.height // 2
+                found = pick(node)
+                if found is not None:
+                    return found
                 children = _children(node) if depth < 40 and node.get_child_count() <= 1000 \
                     else []
             except GLib.Error:
                 return None
-            for child in children:
-                found = find(child, depth + 1)
-                if found:
-                    return found
-            return None
+            return next((f for f in (find(c, depth + 1) for c in children) if f is not None),
+                        None)
         app = self.accessible()
         return find(app) if app else None
 
+    def text_position(self, word):
+        """The middle of WORD's first character on the screen, in the first shown text that
+        holds it, or None."""
+        def pick(node):
+            if "Text" not in node.get_interfaces():
+                return None
+            text = Atspi.Text.get_text(node, 0, Atspi.Text.get_character_count(node))
+            at = text.find(word)
+            if at < 0 or (at and text[at - 1].isalnum()):
+                return None
+            box = Atspi.Text.get_character_extents(node, at, Atspi.CoordType.SCREEN)
+            return (box.x + box.width // 2, box.y + box.height // 2) if box.width > 0 else None
+        return self._first_shown(pick)
+
     def shape_position(self, name):
         """The middle of the shown object named NAME on the screen, or None."""
-        def find(node, depth=0):
-            try:
-                if (node.get_name() or "").strip() == name and \
-                        "Component" in node.get_interfaces():
-                    box = node.get_extents(Atspi.CoordType.SCREEN)
-                    return box.x + box.width // 2, box.y + box.height // 2
-                children = _children(node) if depth < 20 and node.get_child_count() <= 1000 \
-                    else []
-            except GLib.Error:
+        def pick(node):
+            if (node.get_name() or "").strip() != name or \
+                    "Component" not in node.get_interfaces():
                 return None
-            for child in children:
-                found = find(child, depth + 1)
-                if found:
-                    return found
-            return None
-        app = self.accessible()
-        return find(app) if app else None
+            box = node.get_extents(Atspi.CoordType.SCREEN)
+            return box.x + box.width // 2, box.y + box.height // 2
+        return self._first_shown(pick)
 
     def type(self, text):
         """Types text once the program takes keys, and waits until it shows it."""

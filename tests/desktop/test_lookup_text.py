@@ -131,6 +131,20 @@ def nothing(_):
     pass
 
 
+def stop(program):
+    """The program stops answering anything, as a hung one does."""
+    wait_for(lambda: program.focused_text() is not None, 30, program.name + " to focus")
+    os.kill(program.proc.pid, signal.SIGSTOP)
+
+
+def answers_meanwhile(zelto):
+    """Zelto's window answers (its search box, over the bus) while the capture still waits on
+    the stopped program: the lookup's message is not up yet."""
+    xdotool("sleep", "0.3")  # past the wait for the focus to come back
+    assert zelto.search_text() == "", zelto.search_text()
+    assert not zelto.dialog_texts(), "the lookup had already ended"
+
+
 def xterm_after_another_owner(root):
     """xclip holds a headword in the X selection; then xterm comes to the front."""
     path = os.path.join(root, "selection.txt")
@@ -144,7 +158,7 @@ def xterm_after_another_owner(root):
 
 # CASE: (start the programs in a folder, the last in front; what the user does in that one;
 # the search box after the key, which finds the headword of that name, or the error box's
-# message).
+# message[; a check made while the lookup runs]).
 CASES = {
     "mousepad_word_at_the_caret": (lambda root: [programs.mousepad(root, TWO_LINES)],
                                    keys_to_caret(16, "ctrl+Home", *["Right"] * 16), "kitap"),
@@ -203,12 +217,15 @@ CASES = {
     # Asked without a bound, a hung owner would hold Zelto up for as long as it hangs.
     "xterm_hung_selection_owner": (lambda root: [programs.xterm(root, "kelime")],
                                    select_then_hang, "error: Uzak kaynak değil."),
+    # The capture waits off Zelto's window: the window goes on meanwhile.
+    "zenity_entry_stopped": (lambda root: [programs.zenity_entry(root, "kitap")], stop,
+                             "error: Uzak kaynak değil.", answers_meanwhile),
 }
 
 
 def main():
     case, program, mkdict, tsv = sys.argv[1:5]
-    make, act, expected = CASES[case]
+    make, act, expected, *meanwhile = CASES[case]
     with tempfile.TemporaryDirectory() as root:
         zelto = Zelto(program, mkdict, tsv, root)
         started = []
@@ -221,6 +238,8 @@ def main():
             assert xdotool("getactivewindow") != window
 
             xdotool("key", "alt+shift+F9")
+            for check in meanwhile:
+                check(zelto)
 
             if expected.startswith("error: "):
                 message = expected[len("error: "):]
