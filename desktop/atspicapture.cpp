@@ -34,6 +34,9 @@ constexpr const char* kHeardEvents[] = {"object:state-changed:focused", "object:
 // (LibreOffice reports its window, not its paragraph, losing the focus to a key's grab).
 constexpr char kFocused[] = "object:state-changed:focused";
 constexpr char kDeactivated[] = "window:deactivate";
+// A window's activation and its loss: GTK 4 reports them as its "active" state changing.
+constexpr const char* kActivationEvents[] = {"window:activate", kDeactivated,
+                                             "object:state-changed:active"};
 
 struct TUnref {
     void operator()(void* object) const { g_object_unref(object); }
@@ -152,11 +155,37 @@ TAccessible innermost(TAccessible control) {
     return control;
 }
 
-bool isActive(AtspiAccessible* window) { return has(statesOf(window), ATSPI_STATE_ACTIVE); }
+// Takes the string libatspi hands over, which the caller must free.
+QString takeUtf8(gchar* text) {
+    const QString result = QString::fromUtf8(text);
+    g_free(text);
+    return result;
+}
+
+// GTK 4 tells a window's activation only by an event: its states never say so (its dialogs
+// on Wayland, where no active X window stands in). Other toolkits' states tell it as it is.
+bool tellsActivationByEventOnly(AtspiAccessible* window) {
+    // Asked of the application: an object an event named may not know its own.
+    const TAccessible app(
+        ask([&](GError** e) { return atspi_accessible_get_application(window, e); }));
+    if (!app) return false;
+    const QString toolkit =
+        takeUtf8(ask([&](GError** e) { return atspi_accessible_get_toolkit_name(app.get(), e); }));
+    const QString version = takeUtf8(
+        ask([&](GError** e) { return atspi_accessible_get_toolkit_version(app.get(), e); }));
+    return toolkit == QLatin1String("GTK") && version.startsWith(QLatin1String("4."));
+}
+
+// Active by its state, or, for a toolkit that tells it by an event only, as the window that
+// reported its activation last and has not reported losing it since.
+bool isActive(AtspiAccessible* window, AtspiAccessible* activated) {
+    return has(statesOf(window), ATSPI_STATE_ACTIVE) ||
+           (window == activated && tellsActivationByEventOnly(window));
+}
 
 // The active window among the applications other than this one, if any. An application
 // that does not answer, or has just gone, is passed over.
-TAccessible activeForeignWindow() {
+TAccessible activeForeignWindow(AtspiAccessible* activated) {
     TAccessible desktop(atspi_get_desktop(0));
     for (int i = 0, apps = childCount(desktop.get()); i < apps; ++i) {
         try {
@@ -164,7 +193,7 @@ TAccessible activeForeignWindow() {
             if (!app || isOwn(app.get())) continue;
             for (int j = 0, windows = childCount(app.get()); j < windows; ++j) {
                 TAccessible window = childAt(app.get(), j);
-                if (window && isActive(window.get())) return window;
+                if (window && isActive(window.get(), activated)) return window;
             }
         } catch (const ECaptureFailed&) {
         }
@@ -191,7 +220,8 @@ TAccessible windowOf(AtspiAccessible* object) {
 // the keys. With a foreground process, for when no window says it is active (GTK 4's
 // dialogs never do), an object of that process that says it has the focus: programs behind
 // may say so too.
-bool stillFocused(AtspiAccessible* object, std::optional<unsigned> foreground) {
+bool stillFocused(AtspiAccessible* object, std::optional<unsigned> foreground,
+                  AtspiAccessible* activated) {
     if (isOwn(object) || (foreground && processOf(object) != *foreground)) return false;
     const TRef<AtspiStateSet> states = statesOf(object);
     if (!shown(states)) return false;
@@ -200,14 +230,7 @@ bool stillFocused(AtspiAccessible* object, std::optional<unsigned> foreground) {
         !(has(states, ATSPI_STATE_EDITABLE) && !has(states, ATSPI_STATE_FOCUSABLE)))
         return false;
     const TAccessible window = windowOf(object);
-    return window && isActive(window.get());
-}
-
-// Takes the string libatspi hands over, which the caller must free.
-QString takeUtf8(gchar* text) {
-    const QString result = QString::fromUtf8(text);
-    g_free(text);
-    return result;
+    return window && isActive(window.get(), activated);
 }
 
 bool isMultiLine(AtspiAccessible* control, AtspiRole role) {
@@ -396,7 +419,13 @@ TAtspiCapture::~TAtspiCapture() {
         atspi_event_listener_deregister(changeListener_, kDeactivated, nullptr);
         g_object_unref(changeListener_);
     }
+    if (activationListener_) {
+        for (const char* event : kActivationEvents)
+            atspi_event_listener_deregister(activationListener_, event, nullptr);
+        g_object_unref(activationListener_);
+    }
     for (AtspiAccessible* object : heard_) g_object_unref(object);
+    setActivated(nullptr);
 }
 
 // libatspi aborts the process on any call without a bus, and tries to connect only once:
@@ -416,6 +445,9 @@ bool TAtspiCapture::attach() {
         for (const char* event : kHeardEvents)
             atspi_event_listener_register(listener_, event, nullptr);
     }
+    activationListener_ = atspi_event_listener_new(&TAtspiCapture::onActivation, this, nullptr);
+    for (const char* event : kActivationEvents)
+        atspi_event_listener_register(activationListener_, event, nullptr);
     changeListener_ = atspi_event_listener_new(&TAtspiCapture::reportFocusChange, this, nullptr);
     atspi_event_listener_register(changeListener_, kFocused, nullptr);
     atspi_event_listener_register(changeListener_, kDeactivated, nullptr);
@@ -453,6 +485,23 @@ void TAtspiCapture::reportFocusChange(AtspiEvent* event, void* self) {
 
 void TAtspiCapture::onFocusChange(TFocusChange handler) { focusChange_ = std::move(handler); }
 
+void TAtspiCapture::onActivation(AtspiEvent* event, void* self) {
+    auto* capture = static_cast<TAtspiCapture*>(self);
+    const bool activated = std::string_view(event->type) == "window:activate" ||
+                           (std::string_view(event->type) != kDeactivated && event->detail1);
+    if (activated && event->source)
+        capture->setActivated(event->source);
+    else if (event->source == capture->activated_)
+        capture->setActivated(nullptr);
+    g_boxed_free(ATSPI_TYPE_EVENT, event);
+}
+
+void TAtspiCapture::setActivated(AtspiAccessible* window) {
+    if (window) g_object_ref(window);
+    if (activated_) g_object_unref(activated_);
+    activated_ = window;
+}
+
 void TAtspiCapture::remember(AtspiAccessible* object) {
     const auto known = std::find(heard_.begin(), heard_.end(), object);
     if (known != heard_.end()) {
@@ -479,7 +528,7 @@ AtspiAccessible* TAtspiCapture::heardFocus(std::optional<unsigned> foreground) c
         AtspiApplication* app = ATSPI_OBJECT(object)->app;
         if (std::find(silent.begin(), silent.end(), app) != silent.end()) continue;
         try {
-            if (!stillFocused(object, foreground)) continue;
+            if (!stillFocused(object, foreground, activated_)) continue;
             if (hasText(object)) return object;
             if (!textless) textless = object;
         } catch (const ECaptureFailed&) {
@@ -495,7 +544,7 @@ QString TAtspiCapture::focusedText() {
     AtspiAccessible* heard = heardFocus({});
     TAccessible control(heard ? g_object_ref(heard) : nullptr);
     if (!control) {
-        if (TAccessible window = activeForeignWindow()) {
+        if (TAccessible window = activeForeignWindow(activated_)) {
             control = focusedWithin(window.get());
             if (!control) fail(TCaptureFailure::NoFocusedControl);
         } else {

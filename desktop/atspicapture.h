@@ -42,6 +42,8 @@ private:
     // With a foreground process, see stillFocused.
     AtspiAccessible* heardFocus(std::optional<unsigned> foreground) const;
     static void reportFocusChange(AtspiEvent* event, void* self);
+    static void onActivation(AtspiEvent* event, void* self);
+    void setActivated(AtspiAccessible* window);
 
     const std::size_t heardLimit_;
     DBusConnection* bus_ = nullptr;
@@ -50,4 +52,7 @@ private:
     AtspiEventListener* changeListener_ = nullptr;
     TFocusChange focusChange_;
     std::unique_ptr<TAccessibilityKeeper> switch_;
+    AtspiEventListener* activationListener_ = nullptr;
+    // The window that reported its activation last, unless it has reported losing it since.
+    AtspiAccessible* activated_ = nullptr;  // held by a reference
 };
