@@ -155,9 +155,10 @@ public slots:
     void FormShow(QObject* Sender);
     void FormHide(QObject* Sender);
     void WMHotKey(int id);
-    // The text of the foreground application's focused control; raises when it has none.
-    QString GetForeignFocus();
-    void LookupForeignText();
+    // Asks for the text of the foreground application's focused control, and looks it up
+    // when it comes; a failure to read it reaches the error report then.
+    void GetForeignFocus();
+    void LookupForeignText(const QString& captured);
     void Gster1Click(QObject* Sender);
     void Gizle1Click(QObject* Sender);
     void k1Click(QObject* Sender);
@@ -211,4 +212,5 @@ private:
     bool activated_ = false;
     bool shown_ = false;
     bool ending_ = false;
+    bool found_ = false;  // whether the last search found a headword
 };
