@@ -160,6 +160,8 @@ void TFrmZelto::createTray() {
     RxTrayIcon1 = new TRxTrayIcon(this, "RxTrayIcon1", glyph("zelto"), "Zelto", TrayPop);
     connect(RxTrayIcon1, &TRxTrayIcon::DblClick, this,
             Reported([this] { RxTrayIcon1DblClick(RxTrayIcon1); }));
+    connect(RxTrayIcon1, &TRxTrayIcon::DockChanged, this,
+            Reported([this] { RxTrayIcon1DockChanged(RxTrayIcon1); }));
     RxTrayIcon1->show();
 
     AppEvents = new TAppEvents(this);
@@ -599,8 +601,10 @@ void TFrmZelto::WMHotKey(int id) {
 
 QString TFrmZelto::GetForeignFocus() { return ForeignText->focusedText(); }
 
-void TFrmZelto::LookupForeignText() {
-    EdtSearch->setStoredText(lowerAsciiLetters(GetForeignFocus()));
+void TFrmZelto::LookupForeignText() { LookupText(GetForeignFocus()); }
+
+void TFrmZelto::LookupText(const QString& text) {
+    EdtSearch->setStoredText(lowerAsciiLetters(text));
     EdtSearchKeyUp(nullptr, 0, {});
     // The result shows only on the dictionary page.
     cxPageControl1->setActivePageIndex(0);
@@ -631,6 +635,11 @@ void TFrmZelto::RxTrayIcon1DblClick(QObject*) {
     AppEvents->Restore();
 }
 
+void TFrmZelto::RxTrayIcon1DockChanged(QObject*) {
+    // The tray the window was hidden into has gone: the taskbar is the way back now.
+    if (!TRxTrayIcon::Docked() && AppEvents->Minimized() && !isVisible()) showMinimized();
+}
+
 void TFrmZelto::AppEventsMinimize(QObject*) {
     // Without a tray the taskbar entry is the only way back: the window stays minimized.
     if (TRxTrayIcon::Docked()) hide();
@@ -642,13 +651,14 @@ void TFrmZelto::AppEventsRestore(QObject*) {
 }
 
 void TFrmZelto::WMSysCommand(QCloseEvent* Message) {
-    if (ending_) {
-        Message->accept();
-        QCoreApplication::exit(0);
+    // Without a tray a hidden window could only come back through the lookup key.
+    if (!ending_ && TRxTrayIcon::Docked()) {
+        Message->ignore();
+        AppEvents->Minimize();
         return;
     }
-    Message->ignore();
-    AppEvents->Minimize();
+    Message->accept();
+    QCoreApplication::exit(0);
 }
 
 void TFrmZelto::changeEvent(QEvent* event) {

@@ -153,15 +153,19 @@ public slots:
     // The text of the foreground application's focused control; raises when it has none.
     QString GetForeignFocus();
     void LookupForeignText();
+    // What the lookup key does with the text it read: from the command line and a later start.
+    void LookupText(const QString& text);
     void Gster1Click(QObject* Sender);
     void Gizle1Click(QObject* Sender);
     void k1Click(QObject* Sender);
     void RxTrayIcon1DblClick(QObject* Sender);
+    // A tray host has appeared or gone.
+    void RxTrayIcon1DockChanged(QObject* Sender);
     void AppEventsMinimize(QObject* Sender);
     void AppEventsRestore(QObject* Sender);
     // Every close command to the window (title bar, Alt+F4, the window menu, a taskbar's
-    // close, which X11 cannot tell apart) minimizes instead; only "Çıkış" and the end of
-    // the session close it.
+    // close, which X11 cannot tell apart) minimizes instead while a tray runs; only "Çıkış"
+    // and the end of the session close it then. Without a tray, closing ends Zelto.
     void WMSysCommand(QCloseEvent* Message);
 
 protected:

@@ -56,11 +56,14 @@ def run(command, **options):
     subprocess.run(command, check=True, **options)
 
 
-def in_root(root, command):
-    # A clean environment, as a new root shell there has: nothing of this machine's leaks in.
-    environment = {"PATH": "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin",
-                   "HOME": "/root", "LANG": "C.UTF-8", "TERM": "dumb"}
-    run(["chroot", root, *command], env=environment)
+# A clean environment, as a new root shell there has: nothing of this machine's leaks in.
+ROOT_ENVIRONMENT = {"PATH": "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin",
+                    "HOME": "/root", "LANG": "C.UTF-8", "TERM": "dumb"}
+
+
+def in_root(root, command, **options):
+    return subprocess.run([shutil.which("chroot") or "/usr/sbin/chroot", root, *command],
+                          env=ROOT_ENVIRONMENT, **options)
 
 
 def prepare(root):
@@ -106,9 +109,10 @@ def main():
         prepare(root)
         run(["git", "clone", "--quiet", "--no-hardlinks", source, os.path.join(root, "zelto")])
         setup = ["/zelto/scripts/setup"] + (["run"] if mode == "run" else [])
-        in_root(root, setup)
-        answer = subprocess.run(["chroot", root, "/zelto/build/bin/zelto", "--version"],
-                                capture_output=True, text=True, env={"PATH": "/usr/bin:/bin"})
+        print("+ chroot", root, *setup, flush=True)
+        in_root(root, setup, check=True)
+        answer = in_root(root, ["/zelto/build/bin/zelto", "--version"], capture_output=True,
+                         text=True)
         print(answer.stdout, answer.stderr, sep="", end="")
         if answer.returncode != 0 or not answer.stdout.startswith("zelto "):
             sys.exit("FAIL: zelto --version gave no version in the fresh root")

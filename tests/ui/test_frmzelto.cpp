@@ -83,7 +83,7 @@ private slots:
     void mailLinkTarget();
     void emptyDictionary();
     void trayIconAndMenu();
-    void closeWithoutATrayMinimizes();
+    void minimizeWithoutATrayKeepsTheWindow();
     void screenshots();
 
 private:
@@ -675,9 +675,10 @@ void TestFrmZelto::trayIconAndMenu() {
     QVERIFY(frm_->isVisible() && !frm_->isMinimized());
 }
 
-void TestFrmZelto::closeWithoutATrayMinimizes() {
+// Closing without a tray ends the program: test_tray_e2e_NoTray sees that from outside.
+void TestFrmZelto::minimizeWithoutATrayKeepsTheWindow() {
     QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
-    QVERIFY(!frm_->close());
+    frm_->Gizle1->trigger();
     QTRY_VERIFY(frm_->isMinimized());
     QVERIFY(frm_->isVisible());  // keeps its taskbar entry
     frm_->Gster1Click(nullptr);

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
 #include "tests/desktop/otherclient.h"  // after Qt: Xlib's macros would break Qt's headers
 #include "tests/ui/fixture.h"
@@ -48,7 +49,8 @@ private slots:
     void aSignalEndsZeltoWhateverBoxIsUp();
     void aSignalDuringALongOpenEndsZelto_data();
     void aSignalDuringALongOpenEndsZelto();
-    void withoutATrayTheWindowMinimizesNormally();
+    void withoutATrayMinimizeKeepsTheTaskbarEntryAndCloseEnds();
+    void aTrayThatComesAndGoesIsFollowed();
 
 private:
     // Starts Zelto and waits for its window in front and its icon in the tray.
@@ -257,10 +259,10 @@ void TestTrayEndToEnd::aSignalEndsZeltoWhateverBoxIsUp() {
     QFETCH(QString, box);
     QTemporaryDir withoutDictionary;
     TZeltoProcess::installProgram(withoutDictionary.path());
-    TZeltoProcess keyHolder;
+    std::optional<TOtherClient> keyHolder;
     if (box == "key taken") {
-        keyHolder.start(programDir_.path());
-        QVERIFY(!keyHolder.waitForWindow(false).isEmpty());
+        keyHolder.emplace();
+        QVERIFY(keyHolder->grabAllLockVariants());
         zelto_.start(programDir_.path());
     } else {
         zelto_.start(withoutDictionary.path());
@@ -286,7 +288,7 @@ void TestTrayEndToEnd::aSignalEndsZeltoWhateverBoxIsUp() {
             QVERIFY2(box != "start-up" || E2E::isDialog(window), "the window showed after it");
         zelto_.process().waitForFinished(50);
     }
-    keyHolder.kill();
+    keyHolder.reset();
     expectEndedCleanly();
 }
 
@@ -330,26 +332,39 @@ void TestTrayEndToEnd::aSignalDuringALongOpenEndsZelto() {
     expectEndedCleanly(traced);  // strace ends as the program it ran
 }
 
-void TestTrayEndToEnd::withoutATrayTheWindowMinimizesNormally() {
+void TestTrayEndToEnd::withoutATrayMinimizeKeepsTheTaskbarEntryAndCloseEnds() {
     if (trayRuns()) QSKIP("needs a display without a tray (test_tray_e2e_NoTray)");
     startZelto();
-    run("wmctrl", {"-i", "-c", window_});
-    // Minimized with its taskbar entry: the only way back.
+    // Minimized with its taskbar entry: the way back.
+    run("xdotool", {"windowminimize", "--sync", window_});
     QTRY_COMPARE(E2E::wmState(window_), "Iconic");
     QVERIFY(E2E::clientList().contains(window_));
     QCOMPARE(zelto_.process().state(), QProcess::Running);
     run("xdotool", {"windowactivate", "--sync", window_});
     expectShownInFront();
+    // Nothing could bring a hidden window back: closing ends Zelto.
+    run("wmctrl", {"-i", "-c", window_});
+    expectEndedCleanly();
+}
 
-    // Once a tray appears, closing hides into it again.
+void TestTrayEndToEnd::aTrayThatComesAndGoesIsFollowed() {
+    if (trayRuns()) QSKIP("needs a display without a tray (test_tray_e2e_NoTray)");
+    startZelto();
     QProcess tray;
     tray.start("trayer", {"--edge", "bottom", "--align", "right", "--widthtype", "request",
                           "--height", "24"});
     QTRY_VERIFY_WITH_TIMEOUT(!trayIcon().isEmpty(), 10000);
     run("wmctrl", {"-i", "-c", window_});
     expectInTray();
+    // The tray goes while the window is in it: back on the taskbar, still minimized.
     tray.kill();
     tray.waitForFinished();
+    QTRY_COMPARE(E2E::wmState(window_), "Iconic");
+    QVERIFY(E2E::clientList().contains(window_));
+    run("xdotool", {"windowactivate", "--sync", window_});
+    expectShownInFront();
+    run("wmctrl", {"-i", "-c", window_});
+    expectEndedCleanly();
 }
 
 QTEST_MAIN(TestTrayEndToEnd)

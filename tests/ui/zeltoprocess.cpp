@@ -97,7 +97,8 @@ QString TZeltoProcess::installProgram(const QString& dir) {
     return program;
 }
 
-void TZeltoProcess::start(const QString& programDir, const QProcessEnvironment& environment) {
+void TZeltoProcess::start(const QString& programDir, const QProcessEnvironment& environment,
+                          const QStringList& arguments) {
     static QTemporaryDir elsewhere;
     QProcessEnvironment env =
         environment.isEmpty() ? QProcessEnvironment::systemEnvironment() : environment;
@@ -106,8 +107,13 @@ void TZeltoProcess::start(const QString& programDir, const QProcessEnvironment& 
     process_.setProcessEnvironment(env);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.setWorkingDirectory(elsewhere.path());
-    process_.start(QDir(programDir).filePath("zelto"), {});
+    process_.start(QDir(programDir).filePath("zelto"), arguments);
     QVERIFY(process_.waitForStarted());
+}
+
+bool TZeltoProcess::endsWithSuccess() {
+    return process_.waitForFinished(10000) && process_.exitStatus() == QProcess::NormalExit &&
+           process_.exitCode() == 0;
 }
 
 void TZeltoProcess::kill() {

@@ -62,7 +62,10 @@ public:
     // A copy of the executable in dir, as a user installs it; gives its path.
     static QString installProgram(const QString& dir);
 
-    void start(const QString& programDir, const QProcessEnvironment& environment = {});
+    void start(const QString& programDir, const QProcessEnvironment& environment = {},
+               const QStringList& arguments = {});
+    // Waits for the program's end; true when it ended by itself with status 0.
+    bool endsWithSuccess();
     void kill();
     QProcess& process() { return process_; }
     qint64 pid() const { return process_.processId(); }
