@@ -66,7 +66,15 @@ def in_root(root, command, **options):
                           env=ROOT_ENVIRONMENT, **options)
 
 
+LOCAL_AUTHORITIES = "/usr/local/share/ca-certificates"
+
+
 def prepare(root):
+    # The certificate authorities this machine adds for its own network (a proxy's), so that
+    # npm's registry is reached from the root as from here; ca-certificates, once setup
+    # installs it, takes them in.
+    if os.path.isdir(LOCAL_AUTHORITIES):
+        shutil.copytree(LOCAL_AUTHORITIES, root + LOCAL_AUTHORITIES, dirs_exist_ok=True)
     # No service starts inside the chroot.
     policy = os.path.join(root, "usr/sbin/policy-rc.d")
     with open(policy, "w") as out:
