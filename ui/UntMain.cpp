@@ -92,7 +92,7 @@ QString lowerAsciiLetters(QString text) {
 
 }  // namespace
 
-TFrmZelto::TFrmZelto(const QString& dictionaryDir) : dictionaryDir_(dictionaryDir) {
+TFrmZelto::TFrmZelto(const QStringList& folders) : dictionaryFolders_(folders) {
     setObjectName("FrmZelto");
     setWindowTitle("Zelto");
     setWindowIcon(glyph("zelto"));
@@ -503,13 +503,19 @@ void TFrmZelto::FormCreate(QObject*) {
         cxPageControl1->setActivePageIndex(0);
         FocusSearchBox();
     } catch (const std::exception&) {
-        ShowMessageBox(kDictionaryMissing);
+        showDictionaryMissing();
     }
+}
+
+void TFrmZelto::showDictionaryMissing() {
+    QStringList folders;
+    for (const QString& folder : dictionaryFolders_) folders << QDir::toNativeSeparators(folder);
+    ShowMessageBox(QString(kDictionaryMissing) + '\n' + kFoldersTried + folders.join(", "));
 }
 
 void TFrmZelto::configureConnection() {
     MyConnection->setConnectionString(TJetConnection::runTimeConnectionString(DatabasePassword()));
-    MyConnection->setDataSource(QDir(dictionaryDir_).filePath(kDictionaryFileName));
+    MyConnection->setDataSource(findInFolders(dictionaryFolders_, kDictionaryFileName));
 }
 
 void TFrmZelto::FormActivate(QObject*) { FocusSearchBox(); }
@@ -522,13 +528,15 @@ void TFrmZelto::BtnLastClick(QObject*) { dbdata->Last(); }
 void TFrmZelto::BtnRefreshClick(QObject*) {
     bool failed = false;
     try {
+        // A file put into one of the folders since counts too.
+        MyConnection->setDataSource(findInFolders(dictionaryFolders_, kDictionaryFileName));
         dbdata->Refresh();
     } catch (const std::exception&) {
         failed = true;
     }
     // Before the box: its loop repaints the list, which must not read a closed table.
     dataSetActiveChanged();
-    if (failed) ShowMessageBox(kDictionaryMissing);
+    if (failed) showDictionaryMissing();
 }
 
 void TFrmZelto::dataSetActiveChanged() {

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <memory>
+
+#include "data/dictionaryfolders.h"
 
 class QAction;
 class QFrame;
@@ -43,14 +46,17 @@ class TRxTrayIcon;
 class TFrmZelto : public QWidget {
     Q_OBJECT
 public:
-    // dictionaryDir: where Zelto.Mdb lies, by default the executable's own directory.
-    explicit TFrmZelto(const QString& dictionaryDir = ProgramDir());
+    // folders: where Zelto.Mdb is looked for, in order; by default the user's and the
+    // system's data folders, then the executable's own folder.
+    explicit TFrmZelto(const QStringList& folders = dictionaryFolders(ProgramDir()));
     ~TFrmZelto() override;
 
     static QString ProgramDir();
     static constexpr auto kDictionaryFileName = "Zelto.Mdb";
     static constexpr auto kDictionaryMissing =
         "Zelto.Mdb Dosyasının Bu dosya ile aynı yerde olması gerekiyor";
+    // The second line of that box, before the folders tried.
+    static constexpr auto kFoldersTried = "Bakılan klasörler: ";
     static constexpr auto kHotkeyTaken = "Alt-Shift-F9 Tuş Kombinasyonu uygulanamıyor";
     static constexpr int kLookupHotkey = 1;
     // The longest wait after the key for the foreground application's focus to come back:
@@ -177,8 +183,11 @@ protected:
 
 private:
     void createDataComponents();
-    // The connection's settings: the password from the settings, the file beside the program.
+    // The connection's settings: the password from the settings, the first dictionary file
+    // found in the folders.
     void configureConnection();
+    // The open-failure message, with the folders tried.
+    void showDictionaryMissing();
     void createStyles();
     void createDictionaryPage();
     void createToolbars();
@@ -197,7 +206,7 @@ private:
     void focusWindowChanged(QWindow* window);
     void dataSetActiveChanged();
 
-    QString dictionaryDir_;
+    QStringList dictionaryFolders_;
     QWidget* lastOtherFocus_ = nullptr;
     bool lastFocusWasCustomize_ = false;
     bool activated_ = false;

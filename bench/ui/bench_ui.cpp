@@ -88,7 +88,7 @@ double startMs(const QString& dir, TMessageBoxCloser& closer) {
     closer.openNs = 0;
     QElapsedTimer timer;
     timer.start();
-    auto* window = new TFrmZelto(dir);
+    auto* window = new TFrmZelto({dir});
     window->show();
     waitExposed(window);
     window->repaint();
@@ -138,7 +138,7 @@ qint64 steadyNs() {
 // search box the moment the window is painted; prints the ms since the start to that paint
 // and to the key's result painted, and the ms from the key to its result.
 int firstAnswer(const QString& dir, qint64 startedNs) {
-    auto* window = new TFrmZelto(dir);
+    auto* window = new TFrmZelto({dir});
     window->show();
     waitExposed(window);
     window->repaint();
@@ -200,7 +200,7 @@ int main(int argc, char** argv) {
     const double none = medianStartMs(empty.path(), closer);
     const TFirstAnswer first = medianFirstAnswerMs(withFile.path());
 
-    auto* window = new TFrmZelto(withFile.path());
+    auto* window = new TFrmZelto({withFile.path()});
     window->show();
     waitExposed(window);
     window->activateWindow();
@@ -214,7 +214,7 @@ int main(int argc, char** argv) {
     delete window;
 
     std::printf("entries: %d\n", [&] {
-        TFrmZelto probe(withFile.path());
+        TFrmZelto probe({withFile.path()});
         return probe.dbdata->RecordCount();
     }());
     if (!times.empty()) {

@@ -100,7 +100,7 @@ private:
 void TestFrmZelto::initTestCase() { Fixture::MakeDictionary(dir_.path(), Fixture::SmallTsv()); }
 
 void TestFrmZelto::init() {
-    frm_ = new TFrmZelto(dir_.path());
+    frm_ = new TFrmZelto({dir_.path()});
     showActive();
 }
 
@@ -643,7 +643,7 @@ void TestFrmZelto::emptyDictionary() {
     QTemporaryDir empty;
     Fixture::MakeDictionary(empty.path(), {});
     cleanup();
-    frm_ = new TFrmZelto(empty.path());
+    frm_ = new TFrmZelto({empty.path()});
     showActive();
     QCOMPARE(buttons(), "00001");
     QCOMPARE(frm_->cxGrid1->model()->rowCount(), 0);
@@ -654,7 +654,7 @@ void TestFrmZelto::emptyDictionary() {
 
 void TestFrmZelto::trayIconAndMenu() {
     // In the tray from the window's creation on, before it first shows.
-    TFrmZelto hidden(dir_.path());
+    TFrmZelto hidden({dir_.path()});
     QVERIFY(hidden.RxTrayIcon1->isVisible());
     TRxTrayIcon* icon = frm_->RxTrayIcon1;
     QCOMPARE(icon->toolTip(), "Zelto");

@@ -54,7 +54,7 @@ private:
 namespace E2E {}  // namespace E2E
 
 // One running copy of Zelto, started from another working directory with accessibility on
-// and a settings folder of its own; killed at the end if still running.
+// and a settings folder and a data folder of its own; killed at the end if still running.
 class TZeltoProcess {
 public:
     ~TZeltoProcess() { kill(); }
@@ -87,5 +87,6 @@ public:
 
 private:
     QTemporaryDir configHome_;
+    QTemporaryDir dataHome_;
     QProcess process_;
 };
