@@ -7,7 +7,9 @@ work, so a build tool or library missing from its lists fails here.
     fresh_debian.py SOURCE_DIR [run|test]
 
 run (the default) checks `scripts/setup run` and `zelto --version`; test checks plain
-`scripts/setup`, which installs both lists and builds every test and benchmark too.
+`scripts/setup`, which installs both lists and builds every test and benchmark too, and then
+runs the suite there (this test aside), so that a tool the tests run is missing from the
+lists fails too.
 The archive is the Debian one this machine's apt uses. Exit status 77 (skipped) where not
 root, without debootstrap, outside a Git checkout, or where that archive cannot be reached.
 """
@@ -83,8 +85,21 @@ def prepare(root):
     run(["mount", "-t", "proc", "proc", os.path.join(root, "proc")])
 
 
+# What the suite's desktops need of a running system besides /proc.
+SUITE_MOUNTS = [("sysfs", "sys"), ("devpts", "dev/pts"), ("tmpfs", "dev/shm"), ("tmpfs", "run")]
+
+
+def prepare_suite(root):
+    for kind, target in SUITE_MOUNTS:
+        os.makedirs(os.path.join(root, target), exist_ok=True)
+        options = ["-o", "newinstance,ptmxmode=0666"] if kind == "devpts" else []
+        run(["mount", "-t", kind, *options, kind, os.path.join(root, target)])
+
+
 def release(root):
-    subprocess.run(["umount", "--lazy", os.path.join(root, "proc")], stderr=subprocess.DEVNULL)
+    for target in [target for _, target in reversed(SUITE_MOUNTS)] + ["proc"]:
+        subprocess.run(["umount", "--lazy", os.path.join(root, target)],
+                       stderr=subprocess.DEVNULL)
     mounted = subprocess.run(["findmnt", "--list", "--noheadings", "--output", "TARGET"],
                              capture_output=True, text=True).stdout.split("\n")
     if any(target.startswith(root) for target in mounted):
@@ -124,8 +139,12 @@ def main():
         print(answer.stdout, answer.stderr, sep="", end="")
         if answer.returncode != 0 or not answer.stdout.startswith("zelto "):
             sys.exit("FAIL: zelto --version gave no version in the fresh root")
-        if mode == "test" and not os.path.exists(os.path.join(root, "zelto/build/bin/test_table")):
-            sys.exit("FAIL: scripts/setup built no tests in the fresh root")
+        if mode == "test":
+            prepare_suite(root)
+            jobs = str(max(2, (os.cpu_count() or 4) // 2))
+            if in_root(root, ["ctest", "--test-dir", "/zelto/build", "-j", jobs,
+                              "--output-on-failure", "-E", "^test_fresh_debian$"]).returncode:
+                sys.exit("FAIL: the suite fails in the fresh root")
     finally:
         release(root)
 

@@ -22,6 +22,7 @@
 #include "desktop/trayicon.h"
 #include "tests/ui/fixture.h"
 #include "ui/UntMain.h"
+#include "ui/abouttext.h"
 #include "ui/barmanager.h"
 #include "ui/dbcontrols.h"
 #include "ui/grid.h"
@@ -81,6 +82,7 @@ private slots:
     void glyphsStaySharpAtEveryScale();
     void mailLinkTarget_data();
     void mailLinkTarget();
+    void mailAddressFitsItsField();
     void emptyDictionary();
     void trayIconAndMenu();
     void minimizeWithoutATrayKeepsTheWindow();
@@ -637,6 +639,20 @@ void TestFrmZelto::mailLinkTarget() {
     QFETCH(QString, text);
     frm_->cxHyperLinkEdit1->setText(text);
     QTEST(frm_->cxHyperLinkEdit1->LinkTarget(), "target");
+}
+
+void TestFrmZelto::mailAddressFitsItsField() {
+    click(frm_->BtnAbout);
+    const TcxHyperLinkEdit* link = frm_->cxHyperLinkEdit1;
+    QCOMPARE(link->text(), QString(kContactAddress));
+    QCOMPARE(link->width(), 121);
+    // A line edit keeps 2 px of its own beside its text on either side.
+    const QMargins margins = link->textMargins();
+    const int room = link->contentsRect().width() - margins.left() - margins.right() - 2 * 2;
+    const int width = QFontMetrics(link->font()).horizontalAdvance(link->text());
+    qInfo("%s: %d px in %d px (%s)", qPrintable(link->text()), width, room,
+          qPrintable(QFontInfo(link->font()).family()));
+    QVERIFY2(width <= room, "the address does not fit its field");
 }
 
 void TestFrmZelto::emptyDictionary() {
