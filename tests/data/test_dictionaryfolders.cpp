@@ -40,21 +40,21 @@ TEST_P(DictionaryFoldersTest, UserThenSystemThenProgram) {
 
 INSTANTIATE_TEST_SUITE_P(
     Environment, DictionaryFoldersTest,
-    testing::Values(
-        TFolders{"set",
-                 "/home/u/data",
-                 "/srv/a:/srv/b",
-                 {"/home/u/data/Zelto", "/srv/a/Zelto", "/srv/b/Zelto", "/opt/zelto"}},
-        TFolders{"unset",
-                 nullptr,
-                 nullptr,
-                 {"~/.local/share/Zelto", "/usr/local/share/Zelto", "/usr/share/Zelto",
-                  "/opt/zelto"}},
-        // relative folders count for nothing, as the XDG rules say; a repeat only once
-        TFolders{"relative_and_repeated",
-                 "data",
-                 "/srv/a:relative:/srv/a:/opt",
-                 {"~/.local/share/Zelto", "/srv/a/Zelto", "/opt/Zelto", "/opt/zelto"}}),
+    testing::Values(TFolders{"set",
+                             "/home/u/data",
+                             "/srv/a:/srv/b",
+                             {"/home/u/data/Zelto", "/srv/a/Zelto", "/srv/b/Zelto", "/opt/zelto"}},
+                    TFolders{"unset",
+                             nullptr,
+                             nullptr,
+                             {"~/.local/share/Zelto", "/usr/local/share/Zelto", "/usr/share/Zelto",
+                              "/opt/zelto"}},
+                    // a relative folder is none, as the XDG rules say (the user's falls back to its
+                    // default); a repeat counts once
+                    TFolders{"relative_and_repeated",
+                             "data",
+                             "/srv/a:relative:/srv/a:/opt",
+                             {"~/.local/share/Zelto", "/srv/a/Zelto", "/opt/Zelto", "/opt/zelto"}}),
     [](const testing::TestParamInfo<TFolders>& info) { return std::string(info.param.name); });
 
 TEST(FindInFoldersTest, FirstFolderHoldingTheFileElseTheLast) {

@@ -173,10 +173,10 @@ void TestZeltoEndToEnd::theDataFoldersComeBeforeTheProgramFolder() {
     QVERIFY(!box.isEmpty());
     const QStringList lines = dialogText(box).split('\n');
     QVERIFY(lines.contains(TFrmZelto::kDictionaryMissing));
-    QVERIFY(lines.contains(TFrmZelto::kFoldersTried +
-                           QStringList{userFolder, dataDirs.filePath("missing/Zelto"),
-                                       systemFolder, programDir.path()}
-                               .join(", ")));
+    QVERIFY(lines.contains(
+        TFrmZelto::kFoldersTried +
+        QStringList{userFolder, dataDirs.filePath("missing/Zelto"), systemFolder, programDir.path()}
+            .join(", ")));
     zelto_.kill();
 
     // One in each folder: the user's opens, then, without it, the system's.
