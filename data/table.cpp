@@ -40,6 +40,8 @@ void TJetTable::checkRow(int row) const {
 void TJetTable::OpenAhead() {
     if (active_ || ahead_.valid() || !connection_) return;
     try {
+        // Connecting checks the file, and the read takes the file checked.
+        if (!connection_->Connected()) connection_->Open();
         ahead_ = std::async(std::launch::async, [this, file = connection_->openFile()]() mutable {
             return read(std::move(file));
         });

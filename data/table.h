@@ -30,7 +30,8 @@ public:
 
     void Open();  // connects the connection when needed; cursor on the first row
     // Starts Open's reading of the connection's file on a thread of its own, for a caller
-    // with other work meanwhile: the next Open takes what it read, or meets its failure.
+    // with other work meanwhile, connecting the connection when needed: the next Open takes
+    // what it read, or meets its failure.
     // Close drops it; the connection's settings must not change before that Open.
     void OpenAhead();
     void Close();    // no notification

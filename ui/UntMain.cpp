@@ -495,9 +495,8 @@ void TFrmZelto::FocusSearchBox() { EdtSearch->FocusEditor(); }
 
 void TFrmZelto::FormCreate(QObject*) {
     try {
-        MyConnection->Close();
-        configureConnection();
         TcxGrid::NoDataToDisplayText = QString();
+        // Connected already when the read begun ahead could open the file.
         MyConnection->Open();
         dbdata->Open();
         cxPageControl1->setActivePageIndex(0);
@@ -514,7 +513,7 @@ void TFrmZelto::showDictionaryMissing() {
 }
 
 void TFrmZelto::configureConnection() {
-    MyConnection->setConnectionString(TJetConnection::runTimeConnectionString(DatabasePassword()));
+    MyConnection->setDatabasePassword(DatabasePassword());
     MyConnection->setDataSource(findInFolders(dictionaryFolders_, kDictionaryFileName));
 }
 

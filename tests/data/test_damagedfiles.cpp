@@ -8,6 +8,7 @@
 
 #include "base/error.h"
 #include "data/jetfile.h"
+#include "tests/data/accessfiles.h"
 #include "tests/data/storefixture.h"
 
 namespace {
@@ -115,9 +116,7 @@ TEST_F(DamagedFilesTest, SparseFilesWhoseMapNamesMorePagesThanTheyHoldFailToOpen
 // Jet 3 rows, cracked by libmdb, must agree with the definition too: a real engine's file
 // with one count or offset of a row changed.
 TEST(DamagedJet3File, ARowWhoseCountsOrOffsetsDisagreeIsDamage) {
-    const QString fixture =
-        QStringLiteral(ZELTO_SHARED_DIR "/fixtures/access/mdbreader_V1997_no-password.mdb");
-    if (!QFileInfo::exists(fixture)) GTEST_SKIP() << "no fixture " << qPrintable(fixture);
+    const QString fixture = accessFile(QStringLiteral("mdbreader_V1997_no-password.mdb"));
     const QByteArray good = fileBytes(fixture);
     // Table1's rows are on page 31; row 1 ends where row 0 starts. Row offsets follow the
     // row count at 8.
@@ -154,9 +153,7 @@ TEST(DamagedJet3File, ARowWhoseCountsOrOffsetsDisagreeIsDamage) {
 // The store benchmark asks libmdb about a file only once the store has read it: libmdb's
 // catalog reader loops on this Jet 3 file cut short, printing warnings without end.
 TEST(StoreBenchmark, RefusesAFileTheStoreRefusesBeforeAskingLibmdb) {
-    const QString fixture =
-        QStringLiteral(ZELTO_SHARED_DIR "/fixtures/access/mdbreader_V1997_no-password.mdb");
-    if (!QFileInfo::exists(fixture)) GTEST_SKIP() << "no fixture " << qPrintable(fixture);
+    const QString fixture = accessFile(QStringLiteral("mdbreader_V1997_no-password.mdb"));
     QTemporaryDir dir;
     const QString cut = dir.filePath(QStringLiteral("cut.mdb"));
     writeFileBytes(cut, fileBytes(fixture).left(46 * 2048));

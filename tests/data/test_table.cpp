@@ -254,6 +254,26 @@ TEST_F(StoreTest, OpensOnlyWithTheStoredPassword) {
     }
 }
 
+// The window keeps its settings' password as the connection's state; the string is made
+// only when asked for, and is the run-time string.
+TEST_F(StoreTest, TheRunTimeSettingsOpenWithTheirPasswordAsTheyAre) {
+    const char* passwords[] = {"a;b\"c'd=e", " boşluk ", "x;Provider=Evil;", "şifre"};
+    for (const char* p : passwords) {
+        SCOPED_TRACE(p);
+        const QString password = QString::fromUtf8(p);
+        dbdata.Close();
+        MyConnection.Close();
+        writeDictionary(path, entriesOf({"elma"}), password);
+        MyConnection.setDatabasePassword(password.chopped(1));
+        EXPECT_THROW(dbdata.Open(), EZeltoError);
+        MyConnection.setDatabasePassword(password);
+        EXPECT_EQ(MyConnection.ConnectionString(),
+                  TJetConnection::runTimeConnectionString(password));
+        dbdata.Open();
+        EXPECT_EQ(current(), QStringLiteral("elma"));
+    }
+}
+
 TEST_F(StoreTest, OpensOnlyThroughTheJetProvider) {
     writeDictionary(path, entriesOf({"elma"}));
     const char* strings[] = {
