@@ -361,6 +361,9 @@ void TestTrayEndToEnd::aTrayThatComesAndGoesIsFollowed() {
     tray.waitForFinished();
     QTRY_COMPARE(E2E::wmState(window_), "Iconic");
     QVERIFY(E2E::clientList().contains(window_));
+    // Clicked as a user clicks it, a moment after the entry shows: an activation within the
+    // same few milliseconds as the window's own mapping can find Qt not yet taking the focus.
+    QTest::qWait(300);
     run("xdotool", {"windowactivate", "--sync", window_});
     expectShownInFront();
     run("wmctrl", {"-i", "-c", window_});
