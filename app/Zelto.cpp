@@ -6,15 +6,20 @@
 #include "app/application.h"
 #include "app/commandline.h"
 #include "app/display.h"
+#include "app/runtimefolder.h"
 #include "app/termination.h"
 #include "desktop/singleinstance.h"
 #include "ui/UntMain.h"
 
 int main(int argc, char** argv) {
+    CatchTerminationSignals();
     const TCommandLine commandLine = AnswerCommandLine(argc, argv);
     if (commandLine.exitStatus) return *commandLine.exitStatus;
+    NameTheUsersRuntimeFolder();
     std::optional<TZeltoApplication> application;
     CreateWithGraphicalSession([&] { application.emplace(argc, argv); });
+    // A signal while the application object was being made: nothing is shown or held yet.
+    if (TerminationRequested()) return 0;
     const QString word = QString::fromLocal8Bit(commandLine.word);
     TSingleInstance instance;
     // Started again in the session: the running copy shows itself (and the word), this one

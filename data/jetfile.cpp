@@ -71,7 +71,7 @@ bool crackJet3Row(MdbTableDef* table, const TRowShape& shape, const unsigned cha
     if (!mdb_read_row(table, row)) damaged();
     for (unsigned i = 0; i < table->num_cols; ++i)
         places[i] = {columnAt(table, i)->cur_value_start, columnAt(table, i)->cur_value_len};
-    JetRows::checkJet3Places(shape, span, places);
+    JetRows::checkJet3Places(shape, page, span, places);
     return true;
 }
 
@@ -118,7 +118,8 @@ struct TJetFile::TLibmdb {
     }
 };
 
-TJetFile::TJetFile(const QString& path, const QString& password) : libmdb_(new TLibmdb) {
+TJetFile::TJetFile(const QString& path, const QString& password)
+    : path_(path), stamp_(TFileStamp::of(path)), libmdb_(new TLibmdb) {
     const QFileInfo info(path);
     if (!info.exists()) throw EZeltoError(QStringLiteral("The database file does not exist"));
     if (!info.isFile()) throw EZeltoError(QStringLiteral("The database path is not a file"));
@@ -402,7 +403,14 @@ const TVersionLayout& TJetFile::layout() const {
 }
 
 void TJetFile::readPage(quint32 page) {
-    if (page == 0 || page >= pageCount_ || mdb_read_pg(libmdb_->mdb, page) != pageSize_) damaged();
+    MdbHandle* mdb = libmdb_->mdb;
+    if (page == 0 || page >= pageCount_) damaged();
+    if (mdb_read_pg(mdb, page) != pageSize_) {
+        // libmdb takes the page as read all the same: its next read of it would return
+        // whatever the buffer holds.
+        mdb->cur_pg = 0;
+        damaged();
+    }
 }
 
 void TJetFile::decodeText(const unsigned char* bytes, int length, QString& out) const {
@@ -440,13 +448,17 @@ void TJetFile::scanText(int column, int parts, const TPartTextVisitor& onRow) {
     for (unsigned i = 0; i < table->num_cols; ++i)
         if (columnAt(table, i)->col_type == kMemoColumn) memos.push_back(i);
     std::vector<Parallel::TOwnLines<QString>> texts(std::max(parts, 1));
+    // A memo pointer moved onto another memo's long value would show that one's text.
+    JetRows::TLongValueOwners owners(pageCount_);
     forEachRow(table, libmdb_->shape, parts,
                [&](int part, TRowLocation location, const unsigned char* page,
                    std::span<const TPlace> places) {
                    const TPlace place = places[column];
                    JetRows::checkPlaceInPage(place, pageSize_);
                    for (unsigned memo : memos)
-                       JetRows::checkMemoField(places[memo], page, pageSize_, pageCount_);
+                       if (const quint32 pointer =
+                               JetRows::checkMemoField(places[memo], page, pageSize_, pageCount_))
+                           owners.claim(pointer);
                    onRow(part, location,
                          textView(page + place.start, place.length, texts[part].value));
                });

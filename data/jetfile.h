@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "data/filestamp.h"
 #include "data/jetformat.h"
 #include "data/jetheader.h"
 #include "data/jetrows.h"
@@ -34,6 +35,9 @@ public:
     TJetFile& operator=(const TJetFile&) = delete;
 
     const TJetHeader& header() const { return header_; }
+    const QString& path() const { return path_; }
+    // The file's state on disk before it was opened: any change since shows against it.
+    const TFileStamp& stamp() const { return stamp_; }
     QStringList tableNames() const;
 
     // Selects a user table by name (without regard to case).
@@ -77,6 +81,8 @@ private:
     // The same kept in buffer, which keeps its room for the next text.
     QStringView textView(const unsigned char* bytes, int length, QString& buffer) const;
 
+    QString path_;
+    TFileStamp stamp_;
     TJetHeader header_;
     int pageSize_ = 0;
     qint64 pageCount_ = 0;

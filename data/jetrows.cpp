@@ -1,6 +1,8 @@
 #include "data/jetrows.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "base/error.h"
 #include "data/jetformat.h"
@@ -38,6 +40,18 @@ int typeLength(int type) {
 // definition as a whole rather than column by column.
 bool isWholeRow(const TRowShape& shape, std::uint32_t columns) {
     return columns == shape.columns.size() && shape.complete;
+}
+
+// A value the null mask calls absent has no bytes of its own: a fixed column's are zero.
+void checkNullBytes(const unsigned char* bytes, std::uint32_t size) {
+    for (std::uint32_t i = 0; i < size; ++i)
+        if (bytes[i] != 0) damaged();
+}
+
+// A text column's values fit its declared length (in bytes); a memo's header read as text
+// does not fit a length of 0.
+void checkTextSize(const TColumn& column, std::uint32_t size) {
+    if (column.type == JetFormat::kTextColumn && size > std::uint32_t(column.size)) damaged();
 }
 
 // A Jet 4 row as its count and its end give it.
@@ -108,7 +122,8 @@ struct TColumnTally {
 
 // Where one column's value lies in the row: a fixed column at its offset while the row holds
 // fixed columns, a variable one between its offset and the next.
-TPlace placeJet4Column(const TColumn& column, const TJet4Row& row, TColumnTally& tally) {
+TPlace placeJet4Column(const TColumn& column, const unsigned char* page, const TJet4Row& row,
+                       TColumnTally& tally) {
     if (!row.whole && std::uint32_t(column.number) < row.columns)
         ++(column.fixed ? tally.fixedBelow : tally.variablesBelow);
     const unsigned byte = unsigned(column.number) / 8;
@@ -123,17 +138,20 @@ TPlace placeJet4Column(const TColumn& column, const TJet4Row& row, TColumnTally&
             size = std::uint32_t(column.size);
             if (!row.whole && at + size > row.fixedEnd) damaged();
             tally.fixedUsed = std::max(tally.fixedUsed, at + size);
+            if (!present) checkNullBytes(page + row.start + at, size);
         }
     } else if (!column.fixed && column.variableIndex < row.variables) {
         at = le16(row.offsets - 2 * column.variableIndex);
         const std::uint32_t next = le16(row.offsets - 2 * (column.variableIndex + 1));
         if (next < at) damaged();
         size = next - at;
+        if (!present && size != 0) damaged();
     } else {
         present = false;
     }
     if (column.type == kBooleanColumn) return {0, !present};
     if (!present || size == 0) return {};
+    checkTextSize(column, size);
     return {int(row.start + at), int(size)};
 }
 
@@ -145,18 +163,57 @@ void checkPartialJet4Row(const TRowShape& shape, const TJet4Row& row, const TCol
     if (shape.variableColumns > 0 && shape.complete && tally.fixedUsed != row.fixedEnd) damaged();
 }
 
-// A Jet 3 row's variable offsets, of one byte each before its variable-column count at
-// `count`, then the end of data: rising from the end of the fixed data and inside the row.
-void checkJet3Offsets(const TRowShape& shape, const unsigned char* count, std::uint32_t variables,
-                      std::uint32_t length, std::uint32_t trailer, bool whole) {
+// A Jet 3 row's variable offsets as libmdb reads them, one byte each before the
+// variable-column count at `count` (offset 0 first, the end of data last); in a row of 256
+// bytes or more a jump table lies between the count and the offsets, naming for each 256
+// bytes the first offset past them. They must rise from the end of the fixed data (in a
+// whole row, start right there) to the end of data inside the row, and every jump the row
+// states must be taken.
+std::vector<std::uint32_t> jet3Offsets(const TRowShape& shape, const unsigned char* page,
+                                       TRowSpan span, std::uint32_t maskBytes,
+                                       std::uint32_t variables, bool whole) {
+    const std::uint32_t length = span.end - span.start;
+    const unsigned char* count = page + span.end - maskBytes - 1;
+    const std::uint32_t tableJumps = (length - 1) / 256;
+    const std::uint32_t trailer = maskBytes + 1 + tableJumps + variables + 1;
     if (1 + trailer > length) damaged();
+    const unsigned char* first = count - 1 - tableJumps;
+    // libmdb passes over a last jump that lies beyond the offsets themselves.
+    std::uint32_t jumps = tableJumps;
+    if (std::uint32_t(first - variables - (page + span.start)) / 256 < jumps) --jumps;
+    std::vector<std::uint32_t> offsets(variables + 1);
+    std::uint32_t used = 0;
     std::uint32_t previous = whole ? shape.fixedEnd - 1 : 1;  // its count takes one byte
     for (std::uint32_t i = 0; i <= variables; ++i) {
-        const std::uint32_t offset = *(count - 1 - i);
-        if (offset < previous || (whole && i == 0 && offset != previous)) damaged();
-        previous = offset;
+        while (used < jumps && *(count - 1 - used) == i) ++used;
+        offsets[i] = *(first - i) + 256 * used;
+        if (offsets[i] < previous || (whole && i == 0 && offsets[i] != previous)) damaged();
+        previous = offsets[i];
     }
-    if (previous > length - trailer) damaged();
+    if (used != jumps || previous > length - trailer) damaged();
+    return offsets;
+}
+
+// A Jet 3 row's counts: the column count first, the variable-column count just before the
+// null mask.
+struct TJet3Counts {
+    std::uint32_t columns;
+    std::uint32_t maskBytes;
+    std::uint32_t variables;
+    bool whole;
+};
+
+TJet3Counts jet3Counts(const TRowShape& shape, const unsigned char* page, TRowSpan span) {
+    const std::uint32_t length = span.end - span.start;
+    const std::uint32_t columns = page[span.start];
+    const std::uint32_t maskBytes = (columns + 7) / 8;
+    const bool hasVariables = shape.variableColumns > 0;
+    if (columns > shape.columnLimit || 1 + maskBytes + hasVariables > length) damaged();
+    const std::uint32_t variables = hasVariables ? page[span.end - maskBytes - 1] : 0;
+    const bool whole = isWholeRow(shape, columns);
+    if (variables > columns || (whole && hasVariables && variables != shape.variableColumns))
+        damaged();
+    return {columns, maskBytes, variables, whole};
 }
 
 }  // namespace
@@ -224,7 +281,7 @@ bool crackJet4Row(const TRowShape& shape, const unsigned char* page, int pageSiz
         checkRisingOffsets(cracked);
     TColumnTally tally;
     for (std::size_t i = 0; i < shape.columns.size(); ++i)
-        places[i] = placeJet4Column(shape.columns[i], cracked, tally);
+        places[i] = placeJet4Column(shape.columns[i], page, cracked, tally);
     if (!cracked.whole) checkPartialJet4Row(shape, cracked, tally);
     return true;
 }
@@ -233,29 +290,45 @@ TRowSpan checkJet3Row(const TRowShape& shape, const unsigned char* page, int pag
                       unsigned row) {
     const TRowSpan span = rowSpan(page, pageSize, JetFormat::kJet3Layout.rowCountOffset, row);
     if (span.deleted()) return span;
-    const std::uint32_t length = span.end - span.start;
-    const std::uint32_t columns = page[span.start];
-    const std::uint32_t maskBytes = (columns + 7) / 8;
-    const bool hasVariables = shape.variableColumns > 0;
-    if (columns > shape.columnLimit || 1 + maskBytes + hasVariables > length) damaged();
-    if (!hasVariables) return span;
-    const unsigned char* count = page + span.end - maskBytes - 1;
-    const std::uint32_t variables = *count;
-    const bool whole = isWholeRow(shape, columns);
-    if (variables > columns || (whole && variables != shape.variableColumns)) damaged();
-    // A row of 256 bytes or more has a jump table among its offsets, which libmdb follows.
-    if (length < 256)
-        checkJet3Offsets(shape, count, variables, length, maskBytes + 1 + variables + 1, whole);
+    const TJet3Counts counts = jet3Counts(shape, page, span);
+    if (shape.variableColumns > 0)
+        jet3Offsets(shape, page, span, counts.maskBytes, counts.variables, counts.whole);
     return span;
 }
 
-void checkJet3Places(const TRowShape& shape, TRowSpan span, std::span<const TPlace> places) {
+void checkJet3Places(const TRowShape& shape, const unsigned char* page, TRowSpan span,
+                     std::span<const TPlace> places) {
+    const TJet3Counts counts = jet3Counts(shape, page, span);
+    const std::vector<std::uint32_t> offsets =
+        shape.variableColumns > 0
+            ? jet3Offsets(shape, page, span, counts.maskBytes, counts.variables, counts.whole)
+            : std::vector<std::uint32_t>();
+    const unsigned char* nullMask = page + span.end - counts.maskBytes;
     for (std::size_t i = 0; i < shape.columns.size(); ++i) {
+        const TColumn& column = shape.columns[i];
         const TPlace place = places[i];
-        if (shape.columns[i].type == kBooleanColumn || place.length == 0) continue;
+        if (column.type == kBooleanColumn) continue;
+        const unsigned byte = unsigned(column.number) / 8;
+        const bool present = byte < counts.maskBytes && (nullMask[byte] >> (column.number % 8) & 1);
+        if (column.fixed) {
+            const std::uint32_t at = span.start + 1 + std::uint32_t(column.fixedOffset);
+            if (!present && at + std::uint32_t(column.size) <= span.end)
+                checkNullBytes(page + at, std::uint32_t(column.size));
+        } else if (column.variableIndex < counts.variables) {
+            // libmdb's place must be the one the checked offsets give.
+            const std::uint32_t at = offsets[column.variableIndex];
+            const std::uint32_t size = offsets[column.variableIndex + 1] - at;
+            if (!present && size != 0) damaged();
+            const bool value = present && size != 0;
+            if (place.length != (value ? int(size) : 0) ||
+                (value && place.start != int(span.start + at)))
+                damaged();
+        }
+        if (place.length == 0) continue;
         if (place.start < int(span.start) || place.length < 0 ||
             place.start + place.length > int(span.end))
             damaged();
+        checkTextSize(column, std::uint32_t(place.length));
     }
 }
 
@@ -280,46 +353,80 @@ void checkPointedPage(std::uint32_t pointer, std::int64_t pageCount) {
     if ((pointer >> 8) == 0 || (pointer >> 8) >= pageCount) damaged();
 }
 
-void checkMemoField(TPlace place, const unsigned char* page, int pageSize, std::int64_t pageCount) {
+std::uint32_t checkMemoField(TPlace place, const unsigned char* page, int pageSize,
+                             std::int64_t pageCount) {
     constexpr int kHeaderSize = JetFormat::kMemoHeaderSize;
-    if (place.length == 0) return;
+    if (place.length == 0) return 0;
     if (place.start < 0 || place.length < kHeaderSize || place.start + place.length > pageSize)
         damaged();
     const TMemoHeader memo = memoHeader(page + place.start);
     if (memo.flags == JetFormat::kMemoInline) {
         if (memo.length != std::uint32_t(place.length - kHeaderSize)) damaged();
-        return;
+        return 0;
     }
     if ((memo.flags != JetFormat::kMemoSingleRow && memo.flags != JetFormat::kMemoChain) ||
         place.length != kHeaderSize)
         damaged();
     checkPointedPage(memo.pointer, pageCount);
+    return memo.pointer;
 }
+
+TLongValueOwners::TLongValueOwners(std::int64_t pageCount)
+    : claimed_(std::size_t(pageCount) * JetFormat::kRowsPerPageLimit / 64 + 1) {}
 
 void checkChainPiece(const TMemoHeader& memo, std::size_t size, std::size_t read) {
     if (memo.flags != JetFormat::kMemoChain || size <= 4 || read + (size - 4) > memo.length)
         damaged();
 }
 
-int decodeJet4Text(const unsigned char* bytes, int length, char16_t* units) {
-    int n = 0;
-    int i = 0;
-    const bool switchable = length >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE;
-    bool compressed = switchable;
-    if (switchable) i = 2;
-    while (i < length) {
-        if (switchable && bytes[i] == 0) {
-            compressed = !compressed;
-            ++i;
-        } else if (compressed) {
-            units[n++] = bytes[i++];
-        } else if (i + 1 < length) {
-            units[n++] = char16_t(bytes[i] | bytes[i + 1] << 8);
-            i += 2;
-        } else {
-            break;
+namespace {
+
+// Surrogates only in pairs, and U+FFFF is no character.
+void checkUnits(const char16_t* units, int n) {
+    for (int k = 0; k < n; ++k) {
+        const char16_t unit = units[k];
+        if (unit < 0xD800) continue;
+        if (unit == 0xFFFF || (unit >= 0xDC00 && unit <= 0xDFFF)) damaged();
+        if (unit <= 0xDBFF) {
+            if (k + 1 == n || units[k + 1] < 0xDC00 || units[k + 1] > 0xDFFF) damaged();
+            ++k;
         }
     }
+}
+
+}  // namespace
+
+int decodeJet4Text(const unsigned char* bytes, int length, char16_t* units) {
+    bool special = false;  // a unit the checks must look at
+    int n = 0;
+    if (length < 2 || bytes[0] != 0xFF || bytes[1] != 0xFE) {
+        if (length % 2 != 0) damaged();  // half a unit
+        n = length / 2;
+        if constexpr (std::endian::native == std::endian::little) {
+            if (n > 0) std::memcpy(units, bytes, std::size_t(length));
+        } else {
+            for (int k = 0; k < n; ++k) units[k] = char16_t(bytes[2 * k] | bytes[2 * k + 1] << 8);
+        }
+        for (int k = 0; k < n; ++k) special |= units[k] >= 0xD800;
+    } else {
+        bool compressed = true;
+        for (int i = 2; i < length;) {
+            if (bytes[i] == 0) {
+                if (i + 1 == length) damaged();  // a switch ends no text
+                compressed = !compressed;
+                ++i;
+            } else if (compressed) {
+                units[n++] = bytes[i++];
+            } else {
+                if (i + 1 == length) damaged();  // half a unit
+                const char16_t unit = char16_t(bytes[i] | bytes[i + 1] << 8);
+                units[n++] = unit;
+                special |= unit >= 0xD800;
+                i += 2;
+            }
+        }
+    }
+    if (special) checkUnits(units, n);
     return n;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -23,7 +24,9 @@ inline std::uint32_t le32(const unsigned char* p) {
            std::uint32_t(p[3]) << 24;
 }
 
-// A column of the definition, as rows are cracked by it.
+// A column of the definition, as rows are cracked by it. A value the null mask calls absent
+// has no bytes: none between a variable column's offsets, zeros in a fixed column's place;
+// a text value fits the column's declared length.
 struct TColumn {
     int type = 0;  // JetFormat::ColumnType
     int size = 0;  // the stored length; a fixed column's bytes
@@ -82,8 +85,9 @@ bool crackJet4Row(const TRowShape& shape, const unsigned char* page, int pageSiz
 // the null mask). Returns the row's span, empty for a deleted row.
 TRowSpan checkJet3Row(const TRowShape& shape, const unsigned char* page, int pageSize,
                       unsigned row);
-// Every value libmdb found must then lie inside the row.
-void checkJet3Places(const TRowShape& shape, TRowSpan span, std::span<const TPlace> places);
+// Every value libmdb found must then be where the row's offsets put it, inside the row.
+void checkJet3Places(const TRowShape& shape, const unsigned char* page, TRowSpan span,
+                     std::span<const TPlace> places);
 
 // An integer value of the current row (byte, 16 or 32 bits, as the catalog stores them); 0 when
 // null.
@@ -100,8 +104,25 @@ struct TMemoHeader {
 TMemoHeader memoHeader(const unsigned char* field);
 
 // The memo's header in the row, checked during a scan without reading its pages, so a file
-// cut short or with broken pointers fails at open, not when a meaning is shown.
-void checkMemoField(TPlace place, const unsigned char* page, int pageSize, std::int64_t pageCount);
+// cut short or with broken pointers fails at open, not when a meaning is shown. Returns the
+// pointer to the long-value row holding its text, 0 when the text is in the row.
+std::uint32_t checkMemoField(TPlace place, const unsigned char* page, int pageSize,
+                             std::int64_t pageCount);
+
+// Each long-value row belongs to one memo: two memos pointing at the same row is damage. The
+// rows named so far, one bit each; claimed from any thread.
+class TLongValueOwners {
+public:
+    explicit TLongValueOwners(std::int64_t pageCount);
+    // The pointer must name a page of the file (checkMemoField).
+    void claim(std::uint32_t pointer) {
+        const std::uint64_t bit = std::uint64_t(1) << (pointer % 64);
+        if (claimed_[pointer / 64].fetch_or(bit, std::memory_order_relaxed) & bit) damaged();
+    }
+
+private:
+    std::vector<std::atomic<std::uint64_t>> claimed_;
+};
 
 // A row pointer must name a page of the file other than page 0.
 void checkPointedPage(std::uint32_t pointer, std::int64_t pageCount);
@@ -113,7 +134,8 @@ void checkChainPiece(const TMemoHeader& memo, std::size_t size, std::size_t read
 
 // Jet 4 text into UTF-16 units, with room for `length` of them; returns how many it wrote.
 // UTF-16LE, or after FF FE the engine's compression: single bytes standing for U+0000..U+00FF,
-// a 00 byte switching to and from two-byte units.
+// a 00 byte switching to and from two-byte units. Half a unit at the end, a switch at the
+// end, a surrogate without its other half and U+FFFF are damage.
 int decodeJet4Text(const unsigned char* bytes, int length, char16_t* units);
 
 }  // namespace JetRows

@@ -184,6 +184,10 @@ TEST(JetRows, TakesEveryFaultOfARowAsDamage) {
          [](TPage& p) { put16(p, rowEnd(p, 0) - 9, rowEnd(p, 0) - rowStart(p, 0)); }},
         {"variable offsets falling", 0, [](TPage& p) { put16(p, rowEnd(p, 0) - 7, 5); }},
         {"variable data over the fixed data", 0, [](TPage& p) { put16(p, rowEnd(p, 0) - 5, 3); }},
+        // The null mask, one byte at the row's end: OTO_NUM, KELIME, ANLAMI from its low bit.
+        {"the key's null bit cleared", 0, [](TPage& p) { p[rowEnd(p, 0) - 1] &= ~1; }},
+        {"the headword's null bit cleared", 0, [](TPage& p) { p[rowEnd(p, 0) - 1] &= ~2; }},
+        {"the meaning's null bit cleared", 1, [](TPage& p) { p[rowEnd(p, 1) - 1] &= ~4; }},
     };
     const TDictionary& d = dictionary();
     const TPage sound = d.page(d.dataPages().front());
@@ -197,6 +201,10 @@ TEST(JetRows, TakesEveryFaultOfARowAsDamage) {
             JetRows::crackJet4Row(d.shape, page.data(), kPageSize, c.row, places);
         }));
     }
+    TRowShape shortText = d.shape;
+    shortText.columns[1].size = 4;  // "ağaç" takes 8 bytes
+    EXPECT_TRUE(
+        damages([&] { JetRows::crackJet4Row(shortText, sound.data(), kPageSize, 0, places); }));
     TPage deleted = sound;
     put16(deleted, kRowOffsets + 2, rowStart(sound, 1) | kDeletedRowFlag);
     EXPECT_FALSE(JetRows::crackJet4Row(d.shape, deleted.data(), kPageSize, 1, places));
@@ -269,6 +277,13 @@ TEST(JetRows, TakesAMemoHeaderAtOddsWithItsFieldAsDamage) {
     EXPECT_FALSE(damages([&] { JetRows::checkMemoField({}, sound.data(), kPageSize, pageCount); }));
 }
 
+TEST(JetRows, TakesALongValueRowNamedTwiceAsDamage) {
+    JetRows::TLongValueOwners owners(6);
+    for (const std::uint32_t pointer : {0x501u, 0x300u, 0x502u, 0x5FFu, 0x100u})
+        EXPECT_FALSE(damages([&] { owners.claim(pointer); })) << pointer;
+    EXPECT_TRUE(damages([&] { owners.claim(0x501); }));
+}
+
 TEST(JetRows, DecodesPlainAndCompressedText) {
     struct TCase {
         std::vector<unsigned char> bytes;
@@ -278,7 +293,8 @@ TEST(JetRows, DecodesPlainAndCompressedText) {
         {{0x1F, 0x01, 'a', 0x00}, u"ğa"},                          // UTF-16LE
         {{0xFF, 0xFE, 'e', 'l', 'm', 'a'}, u"elma"},               // compressed
         {{0xFF, 0xFE, 'a', 0x00, 0x5F, 0x01, 0x00, 'b'}, u"aşb"},  // switched to two bytes, back
-        {{'a', 0x00, 'b'}, u"a"},                                  // a lone last byte
+        {{0x3D, 0xD8, 0x42, 0xDE}, u"\U0001F642"},                 // a surrogate pair
+        {{0xFF, 0xFE}, u""},
         {{}, u""},
     };
     for (const TCase& c : cases) {
@@ -288,49 +304,124 @@ TEST(JetRows, DecodesPlainAndCompressedText) {
     }
 }
 
+TEST(JetRows, TakesTextNoWriterWritesAsDamage) {
+    const std::pair<const char*, std::vector<unsigned char>> cases[] = {
+        {"half a unit at the end", {'a', 0x00, 'b'}},
+        {"half a unit after a switch", {0xFF, 0xFE, 'a', 0x00, 0x5F}},
+        {"a switch at the end", {0xFF, 0xFE, 'a', 'b', 0x00}},
+        {"a lone high surrogate", {0x3D, 0xD8, 'a', 0x00}},
+        {"a high surrogate at the end", {'a', 0x00, 0x3D, 0xD8}},
+        {"a lone low surrogate", {0x42, 0xDE}},
+        {"a high surrogate before a compressed byte", {0xFF, 0xFE, 0x00, 0x3D, 0xD8, 0x00, 'a'}},
+        {"U+FFFF", {'a', 0x00, 0xFF, 0xFF}},
+        {"U+FFFF after a switch", {0xFF, 0xFE, 0x00, 0xFF, 0xFF}},
+    };
+    for (const auto& [fault, bytes] : cases) {
+        SCOPED_TRACE(fault);
+        std::u16string units(bytes.size(), u'\0');
+        EXPECT_TRUE(damages(
+            [&] { JetRows::decodeJet4Text(bytes.data(), int(bytes.size()), units.data()); }));
+    }
+}
+
+constexpr int kJet3PageSize = 2048;
+
+// A Jet 3 data page holding the one row, at its end.
+TPage jet3PageWith(const std::vector<unsigned char>& row) {
+    TPage page(kJet3PageSize);
+    page[0] = kDataPage;
+    put16(page, std::size_t(kJet3Layout.rowCountOffset), 1);
+    put16(page, std::size_t(kJet3Layout.rowCountOffset) + 2, kJet3PageSize - row.size());
+    std::copy(row.begin(), row.end(), page.end() - std::ptrdiff_t(row.size()));
+    return page;
+}
+
+// One byte of a row set to a value.
+struct TByteFault {
+    const char* fault;
+    std::size_t at;
+    unsigned char value;
+};
+
 // A Jet 3 page with one row: a long and a text "ab". One byte each for the column count, the
 // variable offsets (the end of data first from the end), the variable count; then the mask.
 TEST(JetRows, ChecksAJet3RowBeforeLibmdbCracksIt) {
-    constexpr int kJet3PageSize = 2048;
     const std::vector<unsigned char> row = {2, 1, 0, 0, 0, 'a', 'b', 7, 5, 1, 0x03};
     const TRowShape shape = JetRows::checkColumns(
         {{kLongColumn, 4, true, 0, 0, 0}, {kTextColumn, 50, false, 1, 0, 0}}, 1, 2);
-    const auto pageWith = [&](const std::vector<unsigned char>& bytes) {
-        TPage page(kJet3PageSize);
-        page[0] = kDataPage;
-        put16(page, std::size_t(kJet3Layout.rowCountOffset), 1);
-        put16(page, std::size_t(kJet3Layout.rowCountOffset) + 2, kJet3PageSize - 11);
-        std::copy(bytes.begin(), bytes.end(), page.end() - 11);
-        return page;
-    };
-    const TPage sound = pageWith(row);
+    const TPage sound = jet3PageWith(row);
     const JetRows::TRowSpan span = JetRows::checkJet3Row(shape, sound.data(), kJet3PageSize, 0);
     EXPECT_EQ(span.start, kJet3PageSize - 11u);
     EXPECT_EQ(span.end, std::uint32_t(kJet3PageSize));
     const int a = int(span.start) + 5;
     const std::vector<TPlace> inside = {{}, {a, 2}};
     const std::vector<TPlace> past = {{}, {a, 7}};
-    EXPECT_FALSE(damages([&] { JetRows::checkJet3Places(shape, span, inside); }));
-    EXPECT_TRUE(damages([&] { JetRows::checkJet3Places(shape, span, past); }));
+    EXPECT_FALSE(damages([&] { JetRows::checkJet3Places(shape, sound.data(), span, inside); }));
+    EXPECT_TRUE(damages([&] { JetRows::checkJet3Places(shape, sound.data(), span, past); }));
 
-    struct TCase {
-        const char* fault;
-        std::size_t at;
-        unsigned char value;
-    };
-    const TCase cases[] = {
+    const TByteFault cases[] = {
         {"column count past the limit", 0, 3},
         {"variable count past the definition's", 9, 2},
         {"first offset not at the fixed data's end", 8, 4},
         {"end of data past the row", 7, 8},
     };
-    for (const TCase& c : cases) {
+    for (const TByteFault& c : cases) {
         SCOPED_TRACE(c.fault);
         std::vector<unsigned char> bytes = row;
         bytes[c.at] = c.value;
-        const TPage page = pageWith(bytes);
+        const TPage page = jet3PageWith(bytes);
         EXPECT_TRUE(damages([&] { JetRows::checkJet3Row(shape, page.data(), kJet3PageSize, 0); }));
     }
+}
+
+// A Jet 3 row of 311 bytes: a long, a text of 200 bytes and one of 100. Its second text ends
+// past 256, so the end of data (305) is stored as 49 with a jump table entry naming it (2).
+TEST(JetRows, ChecksTheJumpTableOfALongJet3Row) {
+    constexpr std::size_t kLength = 311;
+    std::vector<unsigned char> row(kLength, 'a');
+    row[0] = 3;
+    std::fill(row.begin() + 1, row.begin() + 5, 0);
+    std::fill(row.begin() + 205, row.begin() + 305, 'b');
+    const std::vector<unsigned char> trailer = {49, 205, 5, 2, 2, 0x07};
+    std::copy(trailer.begin(), trailer.end(), row.end() - 6);
+    const TRowShape shape = JetRows::checkColumns({{kLongColumn, 4, true, 0, 0, 0},
+                                                   {kTextColumn, 255, false, 1, 0, 0},
+                                                   {kTextColumn, 255, false, 2, 0, 1}},
+                                                  2, 3);
+    const int start = kJet3PageSize - int(kLength);
+    // As libmdb places the values of the sound row.
+    const std::vector<TPlace> places = {{start + 1, 4}, {start + 5, 200}, {start + 205, 100}};
+    const auto check = [&](const TPage& page, const std::vector<TPlace>& found) {
+        const JetRows::TRowSpan span = JetRows::checkJet3Row(shape, page.data(), kJet3PageSize, 0);
+        JetRows::checkJet3Places(shape, page.data(), span, found);
+    };
+    const TPage sound = jet3PageWith(row);
+    EXPECT_FALSE(damages([&] { check(sound, places); }));
+
+    const TByteFault cases[] = {
+        // at: from the row's end
+        {"the jump at the first offset", 3, 0},
+        {"the jump at the second offset", 3, 1},
+        {"a jump no offset takes", 3, 3},
+        {"the first offset one back", 4, 4},
+        {"the first offset one on", 4, 6},
+        {"the second offset past the end of data", 5, 0xFF},
+        {"the end of data before the second offset", 6, 0},
+        {"the first text's null bit cleared", 1, 0x05},
+        {"the second text's null bit cleared", 1, 0x03},
+        {"the key's null bit cleared", 1, 0x06},
+    };
+    for (const TByteFault& c : cases) {
+        SCOPED_TRACE(c.fault);
+        std::vector<unsigned char> bytes = row;
+        bytes[kLength - c.at] = c.value;
+        if (std::string_view(c.fault) == "the key's null bit cleared") bytes[1] = 1;
+        EXPECT_TRUE(damages([&] { check(jet3PageWith(bytes), places); }));
+    }
+    // libmdb's places must be the ones the offsets give.
+    std::vector<TPlace> moved = places;
+    moved[2].start += 1;
+    EXPECT_TRUE(damages([&] { check(sound, moved); }));
 }
 
 }  // namespace

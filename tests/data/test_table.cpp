@@ -350,6 +350,54 @@ TEST_F(StoreTest, RefreshSeesAFileThatAppearsIsReplacedOrDisappears) {
     EXPECT_EQ(notifications, 3);
 }
 
+// A file changed on disk under the open table: nothing more is read from it, the headword
+// list aside (it was read whole at open), until Refresh reads the new one.
+TEST_F(StoreTest, AFileChangedOnDiskIsReadNoMoreUntilRefreshed) {
+    const QString elsewhere = dir.filePath(QStringLiteral("other.mdb"));
+    writeDictionary(elsewhere, entriesOf({"kiraz", "incir"}));
+    const QByteArray other = fileBytes(elsewhere);
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"copied over in place", [&] { writeFileBytes(path, other); }},
+        {"cut short in place", [&] { writeFileBytes(path, fileBytes(path).left(3 * 4096)); }},
+        {"another file renamed into place",
+         [&] {
+             replaceWith({"kiraz", "incir"});
+         }},
+    };
+    for (const auto& [change, apply] : changes) {
+        SCOPED_TRACE(change);
+        openWith({"elma", "erik"});
+        const QString meaning = QStringLiteral("ANLAMI");
+        EXPECT_EQ(dbdata.FieldByName(meaning), QStringLiteral("meaning of elma"));
+        EXPECT_FALSE(dbdata.FileChanged());
+        apply();
+        EXPECT_TRUE(dbdata.FileChanged());
+        dbdata.Next();
+        try {
+            dbdata.FieldByName(meaning);
+            ADD_FAILURE() << "read from the changed file";
+        } catch (const EZeltoError& error) {
+            EXPECT_STREQ(error.what(), "dbdata: The database file changed");
+        }
+        if (std::string_view(change) == "cut short in place") {
+            EXPECT_THROW(dbdata.Refresh(), EZeltoError);
+            EXPECT_FALSE(dbdata.FileChanged());  // closed: nothing to compare
+        } else {
+            dbdata.Refresh();
+            EXPECT_FALSE(dbdata.FileChanged());
+            EXPECT_EQ(dbdata.FieldByName(meaning), QStringLiteral("meaning of kiraz"));
+        }
+        dbdata.Close();
+        ASSERT_TRUE(QFile::remove(path));
+    }
+    // Deleted: the open file still reads whole, and is what the table shows.
+    openWith({"elma", "erik"});
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_FALSE(dbdata.FileChanged());
+    dbdata.Next();
+    EXPECT_EQ(dbdata.FieldByName(QStringLiteral("ANLAMI")), QStringLiteral("meaning of erik"));
+}
+
 // A read begun ahead gives what Open would, its failure included, and only to the next Open.
 TEST_F(StoreTest, AReadBegunAheadGivesWhatOpenWouldAndCloseDropsIt) {
     dbdata.OpenAhead();  // no file: the failure waits for Open
