@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
         if (text.isEmpty())
             FrmZelto.Gster1Click(nullptr);
         else
-            FrmZelto.LookupText(text);
+            FrmZelto.LookupForeignText(text);
     };
     QObject::connect(&instance, &TSingleInstance::showRequested, &FrmZelto, show,
                      Qt::QueuedConnection);

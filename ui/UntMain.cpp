@@ -30,6 +30,7 @@
 #include "desktop/focusreturn.h"
 #include "desktop/foreigntext.h"
 #include "desktop/hotkey.h"
+#include "desktop/lookuptext.h"
 #include "desktop/trayicon.h"
 #include "ui/abouttext.h"
 #include "ui/barmanager.h"
@@ -83,13 +84,6 @@ QAction* largeButton(QObject* owner, const QString& name, const QString& caption
     button->setObjectName(name);
     button->setToolTip(caption);
     return button;
-}
-
-// Only A to Z: the Turkish capitals (Ç, Ğ, İ, Ö, Ş, Ü) keep their case.
-QString lowerAsciiLetters(QString text) {
-    for (QChar& c : text)
-        if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() - u'A' + u'a');
-    return text;
 }
 
 }  // namespace
@@ -180,8 +174,7 @@ void TFrmZelto::createLookup() {
     FocusReturn = std::make_unique<TFocusReturn>(*Hotkey, *ForeignText, kFocusReturnBoundMs,
                                                  kFocusLostBoundMs);
     connect(Hotkey.get(), &THotkey::activated, this, [this](int id) { WMHotKey(id); });
-    connect(FocusReturn.get(), &TFocusReturn::settled, this,
-            Reported([this] { LookupForeignText(); }));
+    connect(FocusReturn.get(), &TFocusReturn::settled, this, [this] { GetForeignFocus(); });
     connect(Hotkey.get(), &THotkey::registrationFailed, this, [](int id) {
         if (id == kLookupHotkey) ShowMessageBox(kHotkeyTaken);
     });
@@ -585,14 +578,16 @@ void TFrmZelto::dxBarButton3Click(QObject*) {
 void TFrmZelto::EdtSearchKeyUp(QObject*, int, Qt::KeyboardModifiers) {
     const TLocateOptions options = TLocateOption::CaseInsensitive | TLocateOption::PartialKey;
     bool searched = false;
+    found_ = false;
     for (const TcxGridDBColumn* column : DGGridDBTView->Columns) {
         if (column->SortOrder == TcxDataSortOrder::soNone) continue;
         searched = true;
-        dbdata->Locate(column->FieldName, EdtSearch->CurrentText(), options);
+        found_ |= dbdata->Locate(column->FieldName, EdtSearch->CurrentText(), options);
     }
     if (!searched)
-        dbdata->Locate(DGGridDBTView->Columns.first()->FieldName, EdtSearch->CurrentText(),
-                       options);
+        found_ = dbdata->Locate(DGGridDBTView->Columns.first()->FieldName, EdtSearch->CurrentText(),
+                                options);
+    EdtSearch->MarkNotFound(!found_);
 }
 
 void TFrmZelto::DataSource1DataChange(QObject*) {
@@ -637,13 +632,21 @@ void TFrmZelto::WMHotKey(int id) {
     if (id == kLookupHotkey) FocusReturn->await();
 }
 
-QString TFrmZelto::GetForeignFocus() { return ForeignText->focusedText(); }
+void TFrmZelto::GetForeignFocus() {
+    // The window goes on meanwhile; a key pressed again before the answer asks anew.
+    ForeignText->requestFocusedText(
+        Reported([this](const TCaptureResult& captured) { LookupForeignText(captured.text()); }));
+}
 
-void TFrmZelto::LookupForeignText() { LookupText(GetForeignFocus()); }
-
-void TFrmZelto::LookupText(const QString& text) {
-    EdtSearch->setStoredText(lowerAsciiLetters(text));
+void TFrmZelto::LookupForeignText(const QString& captured) {
+    const QString word = LookupText::asWord(captured);
+    EdtSearch->setStoredText(word);
     EdtSearchKeyUp(nullptr, 0, {});
+    // A suffix written after a name (Ankara'da) begins no headword: the name is looked up.
+    if (const QString stem = LookupText::stemOf(word); !found_ && !stem.isEmpty()) {
+        EdtSearch->setStoredText(stem);
+        EdtSearchKeyUp(nullptr, 0, {});
+    }
     // The result shows only on the dictionary page.
     cxPageControl1->setActivePageIndex(0);
     bringToFront();

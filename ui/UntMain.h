@@ -161,11 +161,11 @@ public slots:
     void FormShow(QObject* Sender);
     void FormHide(QObject* Sender);
     void WMHotKey(int id);
-    // The text of the foreground application's focused control; raises when it has none.
-    QString GetForeignFocus();
-    void LookupForeignText();
-    // What the lookup key does with the text it read: from the command line and a later start.
-    void LookupText(const QString& text);
+    // Asks for the text of the foreground application's focused control, and looks it up
+    // when it comes; a failure to read it reaches the error report then.
+    void GetForeignFocus();
+    // Also what the command line's word and a later start's go through.
+    void LookupForeignText(const QString& captured);
     void Gster1Click(QObject* Sender);
     void Gizle1Click(QObject* Sender);
     void k1Click(QObject* Sender);
@@ -224,4 +224,5 @@ private:
     bool activated_ = false;
     bool shown_ = false;
     bool ending_ = false;
+    bool found_ = false;  // whether the last search found a headword
 };

@@ -1,17 +1,23 @@
 #!/usr/bin/python3
 """Key-to-filled-box time of the lookup key: real Alt+Shift+F9 presses (XTest) against the
-real Zelto, with a GTK 3 entry and then a LibreOffice Writer paragraph in front. The time
+real Zelto, with a GTK 3 entry, a LibreOffice Writer paragraph and a word selected in a
+Firefox page's text in front. The time
 runs from the key's events leaving this process to Zelto's search box reporting the
 target's text over the accessibility bus. Each press waits until Zelto has taken the loss of
 its focus to the target as final (Qt does so 100 ms after the server), as a person's press
 would come. Prints, for each target, its lookups, failures (with Zelto's message when it
-showed one), p50_ms and p95_ms.
+showed one), p50_ms and p95_ms. With the stopped_target target: the GTK entry stopped (as a
+hung program is) and one lookup of it, while Zelto's search box is asked over the bus
+without a break; gui_stall_ms is the longest wait for an answer, how long Zelto's window
+was held up.
 
 usage: bench_lookup.py SOURCE_DIR ZELTO MKDICT [--hold-ms=N] [LOOKUPS [TARGET...]]
-TARGET: gtk3_entry, libreoffice_paragraph (default both)
+TARGET: gtk3_entry, libreoffice_paragraph, firefox_page_selection, stopped_target (default
+all)
 --hold-ms=N: the key is held N ms, as a hand holds it, and the time runs from its release."""
 import math
 import os
+import signal
 import string
 import subprocess
 import sys
@@ -29,7 +35,8 @@ hold_ms = 0
 if arguments and arguments[0].startswith("--hold-ms="):
     hold_ms = int(arguments.pop(0).split("=", 1)[1])
 lookups = int(arguments[0]) if arguments else 60
-chosen = arguments[1:] or ["gtk3_entry", "libreoffice_paragraph"]
+chosen = arguments[1:] or ["gtk3_entry", "libreoffice_paragraph", "firefox_page_selection",
+                           "stopped_target"]
 sys.path.insert(0, os.path.join(source_dir, "tests", "reliability"))
 sys.path.insert(0, os.path.join(source_dir, "tests", "desktop"))
 import programs  # noqa: E402
@@ -47,7 +54,7 @@ class GtkEntry:
     """A GTK 3 window with one entry (the soak's), which takes the focus back itself."""
     name = "gtk3_entry"
 
-    def __init__(self, root):
+    def __init__(self, root, words):
         self.proc = subprocess.Popen(
             ["/usr/bin/python3", os.path.join(source_dir, "bench", "soak", "soak_entry.py")],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
@@ -68,7 +75,7 @@ class WriterParagraph:
     word with the caret after it."""
     name = "libreoffice_paragraph"
 
-    def __init__(self, root):
+    def __init__(self, root, words):
         self.writer = programs.libreoffice_writer(root, WORDS[0])
 
     def show(self, word):
@@ -80,6 +87,29 @@ class WriterParagraph:
 
     def close(self):
         self.writer.close()
+
+
+class FirefoxPageSelection:
+    """Firefox ESR on a page whose one paragraph shows the words in turn, each selected, as
+    a double click selects it: its key "n" shows the next (the page's own script)."""
+    name = "firefox_page_selection"
+
+    def __init__(self, root, words):
+        self.words = words
+        script = ("const words = %r; let shown = -1;"
+                  "document.addEventListener('keydown', e => { if (e.key !== 'n') return;"
+                  " const p = document.querySelector('p');"
+                  " p.textContent = words[++shown]; getSelection().selectAllChildren(p); });"
+                  % words)
+        self.firefox = programs.firefox_esr_page(root, "Zelto", script=script)
+
+    def show(self, word):
+        self.firefox.activate()
+        self.firefox.key("n")
+        wait_for(lambda: self.firefox.shows(word), 10, "the page to show " + word)
+
+    def close(self):
+        self.firefox.close()
 
 
 class SearchBoxWatch:
@@ -135,6 +165,32 @@ class SearchBoxWatch:
         return (self.filled_at - started) * 1000
 
 
+def gui_stall(zelto, key, root):
+    """The longest wait for Zelto's answer while it looks up a stopped program."""
+    entry = GtkEntry(root, [])
+    probe = subprocess.Popen(["/usr/bin/python3",
+                              os.path.join(os.path.dirname(__file__), "stall_probe.py"),
+                              str(zelto.pid)],
+                             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    try:
+        entry.show(WORDS[0])
+        if probe.stdout.readline().strip() != "ready":
+            raise SystemExit("bench: the stall probe did not start")
+        os.kill(entry.proc.pid, signal.SIGSTOP)
+        key.press()
+        key.release()
+        wait_for(zelto.dialog_texts, LOOKUP_TIMEOUT * 3, "the lookup to end")
+        probe.stdin.write("stop\n")
+        probe.stdin.flush()
+        print("gui_stall_ms: %s" % probe.stdout.readline().strip())
+        zelto.close_dialog()
+    finally:
+        probe.kill()
+        probe.wait(10)
+        os.kill(entry.proc.pid, signal.SIGCONT)
+        entry.close()
+
+
 def percentile(values, share):
     ordered = sorted(values)
     return ordered[max(0, math.ceil(share * len(ordered)) - 1)]
@@ -169,21 +225,24 @@ def measure(zelto, watch, key, target, words):
 
 
 def main():
-    targets = {cls.name: cls for cls in (GtkEntry, WriterParagraph)}
-    unknown = [name for name in chosen if name not in targets]
+    targets = {cls.name: cls for cls in (GtkEntry, WriterParagraph, FirefoxPageSelection)}
+    unknown = [name for name in chosen if name not in targets and name != "stopped_target"]
     if unknown:
         raise SystemExit("bench: unknown target " + ", ".join(unknown))
     failed = 0
     with tempfile.TemporaryDirectory() as root:
         zelto = Zelto(program, mkdict, word_list(root, WORDS), root).start()
         try:
-            watch = SearchBoxWatch(zelto)
             key = LookupKey()
-            for n, name in enumerate(chosen):
-                target = targets[name](root)
+            # First, while this process listens to no events: its listener would wait on the
+            # stopped program's.
+            if "stopped_target" in chosen:
+                gui_stall(zelto, key, root)
+            watch = SearchBoxWatch(zelto)
+            for n, name in enumerate(name for name in chosen if name != "stopped_target"):
+                words = [WORDS[(n * 331 + i * 37) % len(WORDS)] for i in range(lookups + WARM_UP)]
+                target = targets[name](root, words)
                 try:
-                    words = [WORDS[(n * 331 + i * 37) % len(WORDS)]
-                             for i in range(lookups + WARM_UP)]
                     failed += measure(zelto, watch, key, target, words)
                 finally:
                     target.close()

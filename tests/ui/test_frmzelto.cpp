@@ -17,6 +17,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "data/table.h"
 #include "desktop/trayicon.h"
@@ -65,6 +66,7 @@ private slots:
     void buttonStates();
     void typingSelectsFirstMatchAfterEachKey();
     void textWithoutMatchKeepsEntry();
+    void textWithoutMatchIsMarked();
     void storedTextSurvivesPagesTypedTextDoesNot();
     void enterTabEscapeAndLengthLimit();
     void clickOpensTheEditorAllSelected();
@@ -235,6 +237,48 @@ void TestFrmZelto::textWithoutMatchKeepsEntry() {
     for (int i = 0; i < 4; ++i) QTest::keyClick(frm_->EdtSearch, Qt::Key_Backspace);
     QCOMPARE(frm_->EdtSearch->text(), "");
     QCOMPARE(row(), int(kalem));
+}
+
+void TestFrmZelto::textWithoutMatchIsMarked() {
+    // Tinted as find bars tint a text they cannot find, readable on the desktop's palette
+    // (test_frmzelto_DarkPalette runs this too), and back to the desktop's colours after.
+    const QColor plain = frm_->EdtSearch->palette().color(QPalette::Base);
+    const auto marked = [this, plain] {
+        const QPalette colours = frm_->EdtSearch->palette();
+        return frm_->EdtSearch->NotFound() && colours.color(QPalette::Base) != plain &&
+               contrast(colours.color(QPalette::Base), colours.color(QPalette::Text)) >= 4.5;
+    };
+    const auto unmarked = [this, plain] {
+        return !frm_->EdtSearch->NotFound() &&
+               frm_->EdtSearch->palette().color(QPalette::Base) == plain;
+    };
+    const auto key = [this](Qt::Key key) { QTest::keyClick(frm_->EdtSearch, key); };
+    struct TStep {
+        const char* what;
+        std::function<void()> act;
+        bool marked;
+    };
+    const TStep steps[] = {
+        {"found", [&] { type("kel"); }, false},
+        {"nothing found", [&] { type("x"); }, true},
+        {"a cursor key searches again", [&] { key(Qt::Key_Left); }, true},
+        {"found again", [&] { key(Qt::Key_End), key(Qt::Key_Backspace); }, false},
+        {"stored as not found", [&] { type("zz"), key(Qt::Key_Return); }, true},
+        {"the editor drops the text marked",
+         [&] {
+             frm_->FocusSearchBox();
+             type("kediz");
+             QVERIFY(marked());
+             key(Qt::Key_Escape);
+         },
+         false},
+        {"empty", [&] { frm_->FocusSearchBox(), key(Qt::Key_Backspace); }, false},
+    };
+    for (const TStep& step : steps) {
+        step.act();
+        QVERIFY2(step.marked ? marked() : unmarked(), step.what);
+    }
+    QCOMPARE(row(), int(kedi));
 }
 
 void TestFrmZelto::storedTextSurvivesPagesTypedTextDoesNot() {

@@ -86,9 +86,18 @@ void TestLookupEndToEnd::looksUpTheForeignFocusedControl_data() {
     // Each case starts on the last entry, "zaman", chosen with "Son".
     QTest::newRow("GTK entry") << "entry"
                                << "Kitap" << lookedUp("kitap", "kitap", "book");
-    QTest::newRow("only A to Z lowered")
+    QTest::newRow("lowered as Turkish is")
         << "entry"
-        << "İSTANBUL" << lookedUp("İstanbul", "İstanbul", "Istanbul");
+        << "İSTANBUL" << lookedUp("istanbul", "İstanbul", "Istanbul");
+    QTest::newRow("without the punctuation around")
+        << "entry"
+        << " (Kitap), " << lookedUp("kitap", "kitap", "book");
+    QTest::newRow("a name's suffix: the name")
+        << "entry"
+        << "Kalem'den" << lookedUp("kalem", "kalem", "pencil");
+    QTest::newRow("a suffix after a typographic apostrophe")
+        << "entry"
+        << "KEDİ’NİN" << lookedUp("kedi", "kedi", "cat");
     QTest::newRow("empty control keeps the entry") << "entry"
                                                    << "" << lookedUp("", "zaman", "time");
     QTest::newRow("button: its caption") << "button"
