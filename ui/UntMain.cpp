@@ -88,7 +88,7 @@ QAction* largeButton(QObject* owner, const QString& name, const QString& caption
 
 }  // namespace
 
-TFrmZelto::TFrmZelto(const QString& dictionaryDir) : dictionaryDir_(dictionaryDir) {
+TFrmZelto::TFrmZelto(const QStringList& folders) : dictionaryFolders_(folders) {
     setObjectName("FrmZelto");
     setWindowTitle("Zelto");
     setWindowIcon(glyph("zelto"));
@@ -157,6 +157,8 @@ void TFrmZelto::createTray() {
     RxTrayIcon1 = new TRxTrayIcon(this, "RxTrayIcon1", glyph("zelto"), "Zelto", TrayPop);
     connect(RxTrayIcon1, &TRxTrayIcon::DblClick, this,
             Reported([this] { RxTrayIcon1DblClick(RxTrayIcon1); }));
+    connect(RxTrayIcon1, &TRxTrayIcon::DockChanged, this,
+            Reported([this] { RxTrayIcon1DockChanged(RxTrayIcon1); }));
     RxTrayIcon1->show();
 
     AppEvents = new TAppEvents(this);
@@ -497,13 +499,19 @@ void TFrmZelto::FormCreate(QObject*) {
         cxPageControl1->setActivePageIndex(0);
         FocusSearchBox();
     } catch (const std::exception&) {
-        ShowMessageBox(kDictionaryMissing);
+        showDictionaryMissing();
     }
+}
+
+void TFrmZelto::showDictionaryMissing() {
+    QStringList folders;
+    for (const QString& folder : dictionaryFolders_) folders << QDir::toNativeSeparators(folder);
+    ShowMessageBox(QString(kDictionaryMissing) + '\n' + kFoldersTried + folders.join(", "));
 }
 
 void TFrmZelto::configureConnection() {
     MyConnection->setDatabasePassword(DatabasePassword());
-    MyConnection->setDataSource(QDir(dictionaryDir_).filePath(kDictionaryFileName));
+    MyConnection->setDataSource(findInFolders(dictionaryFolders_, kDictionaryFileName));
 }
 
 void TFrmZelto::FormActivate(QObject*) { FocusSearchBox(); }
@@ -516,6 +524,8 @@ void TFrmZelto::BtnLastClick(QObject*) { dbdata->Last(); }
 void TFrmZelto::BtnRefreshClick(QObject*) {
     bool failed = false;
     try {
+        // A file put into one of the folders since counts too.
+        MyConnection->setDataSource(findInFolders(dictionaryFolders_, kDictionaryFileName));
         dbdata->Refresh();
         followDictionary();
     } catch (const std::exception&) {
@@ -523,7 +533,7 @@ void TFrmZelto::BtnRefreshClick(QObject*) {
     }
     // Before the box: its loop repaints the list, which must not read a closed table.
     dataSetActiveChanged();
-    if (failed) ShowMessageBox(kDictionaryMissing);
+    if (failed) showDictionaryMissing();
 }
 
 void TFrmZelto::watchDictionary() {
@@ -663,6 +673,11 @@ void TFrmZelto::RxTrayIcon1DblClick(QObject*) {
     AppEvents->Restore();
 }
 
+void TFrmZelto::RxTrayIcon1DockChanged(QObject*) {
+    // The tray the window was hidden into has gone: the taskbar is the way back now.
+    if (!TRxTrayIcon::Docked() && AppEvents->Minimized() && !isVisible()) showMinimized();
+}
+
 void TFrmZelto::AppEventsMinimize(QObject*) {
     // Without a tray the taskbar entry is the only way back: the window stays minimized.
     if (TRxTrayIcon::Docked()) hide();
@@ -674,13 +689,14 @@ void TFrmZelto::AppEventsRestore(QObject*) {
 }
 
 void TFrmZelto::WMSysCommand(QCloseEvent* Message) {
-    if (ending_) {
-        Message->accept();
-        QCoreApplication::exit(0);
+    // Without a tray a hidden window could only come back through the lookup key.
+    if (!ending_ && TRxTrayIcon::Docked()) {
+        Message->ignore();
+        AppEvents->Minimize();
         return;
     }
-    Message->ignore();
-    AppEvents->Minimize();
+    Message->accept();
+    QCoreApplication::exit(0);
 }
 
 void TFrmZelto::changeEvent(QEvent* event) {

@@ -110,7 +110,7 @@ double startMs(const QString& dir, TMessageBoxCloser& closer) {
     closer.openNs = 0;
     QElapsedTimer timer;
     timer.start();
-    auto* window = new TFrmZelto(dir);
+    auto* window = new TFrmZelto({dir});
     window->show();
     waitExposed(window);
     window->repaint();
@@ -215,7 +215,7 @@ TX11Figures keyToPaintX11(TFrmZelto* window) {
 // search box the moment the window is painted; prints the ms since the start to that paint
 // and to the key's result painted, and the ms from the key to its result.
 int firstAnswer(const QString& dir, qint64 startedNs) {
-    auto* window = new TFrmZelto(dir);
+    auto* window = new TFrmZelto({dir});
     window->show();
     waitExposed(window);
     window->repaint();
@@ -277,7 +277,7 @@ int main(int argc, char** argv) {
     const double none = medianStartMs(empty.path(), closer);
     const TFirstAnswer first = medianFirstAnswerMs(withFile.path());
 
-    auto* window = new TFrmZelto(withFile.path());
+    auto* window = new TFrmZelto({withFile.path()});
     window->show();
     waitExposed(window);
     window->activateWindow();
@@ -292,7 +292,7 @@ int main(int argc, char** argv) {
     delete window;
 
     std::printf("entries: %d\n", [&] {
-        TFrmZelto probe(withFile.path());
+        TFrmZelto probe({withFile.path()});
         return probe.dbdata->RecordCount();
     }());
     if (!x11.ms.empty()) {

@@ -24,6 +24,7 @@
 #include "desktop/trayicon.h"
 #include "tests/ui/fixture.h"
 #include "ui/UntMain.h"
+#include "ui/abouttext.h"
 #include "ui/barmanager.h"
 #include "ui/dbcontrols.h"
 #include "ui/grid.h"
@@ -85,9 +86,10 @@ private slots:
     void glyphsStaySharpAtEveryScale();
     void mailLinkTarget_data();
     void mailLinkTarget();
+    void mailAddressFitsItsField();
     void emptyDictionary();
     void trayIconAndMenu();
-    void closeWithoutATrayMinimizes();
+    void minimizeWithoutATrayKeepsTheWindow();
     void screenshots();
 
 private:
@@ -104,7 +106,7 @@ private:
 void TestFrmZelto::initTestCase() { Fixture::MakeDictionary(dir_.path(), Fixture::SmallTsv()); }
 
 void TestFrmZelto::init() {
-    frm_ = new TFrmZelto(dir_.path());
+    frm_ = new TFrmZelto({dir_.path()});
     showActive();
 }
 
@@ -703,11 +705,25 @@ void TestFrmZelto::mailLinkTarget() {
     QTEST(frm_->cxHyperLinkEdit1->LinkTarget(), "target");
 }
 
+void TestFrmZelto::mailAddressFitsItsField() {
+    click(frm_->BtnAbout);
+    const TcxHyperLinkEdit* link = frm_->cxHyperLinkEdit1;
+    QCOMPARE(link->text(), QString(kContactAddress));
+    QCOMPARE(link->width(), 121);
+    // A line edit keeps 2 px of its own beside its text on either side.
+    const QMargins margins = link->textMargins();
+    const int room = link->contentsRect().width() - margins.left() - margins.right() - 2 * 2;
+    const int width = QFontMetrics(link->font()).horizontalAdvance(link->text());
+    qInfo("%s: %d px in %d px (%s)", qPrintable(link->text()), width, room,
+          qPrintable(QFontInfo(link->font()).family()));
+    QVERIFY2(width <= room, "the address does not fit its field");
+}
+
 void TestFrmZelto::emptyDictionary() {
     QTemporaryDir empty;
     Fixture::MakeDictionary(empty.path(), {});
     cleanup();
-    frm_ = new TFrmZelto(empty.path());
+    frm_ = new TFrmZelto({empty.path()});
     showActive();
     QCOMPARE(buttons(), "00001");
     QCOMPARE(frm_->cxGrid1->model()->rowCount(), 0);
@@ -718,7 +734,7 @@ void TestFrmZelto::emptyDictionary() {
 
 void TestFrmZelto::trayIconAndMenu() {
     // In the tray from the window's creation on, before it first shows.
-    TFrmZelto hidden(dir_.path());
+    TFrmZelto hidden({dir_.path()});
     QVERIFY(hidden.RxTrayIcon1->isVisible());
     TRxTrayIcon* icon = frm_->RxTrayIcon1;
     QCOMPARE(icon->toolTip(), "Zelto");
@@ -739,9 +755,10 @@ void TestFrmZelto::trayIconAndMenu() {
     QVERIFY(frm_->isVisible() && !frm_->isMinimized());
 }
 
-void TestFrmZelto::closeWithoutATrayMinimizes() {
+// Closing without a tray ends the program: test_tray_e2e_NoTray sees that from outside.
+void TestFrmZelto::minimizeWithoutATrayKeepsTheWindow() {
     QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
-    QVERIFY(!frm_->close());
+    frm_->Gizle1->trigger();
     QTRY_VERIFY(frm_->isMinimized());
     QVERIFY(frm_->isVisible());  // keeps its taskbar entry
     frm_->Gster1Click(nullptr);
