@@ -5,12 +5,11 @@
 #include <QApplication>
 #include <QWidget>
 
-#include "base/error.h"
 #include "desktop/foreigntext.h"
 
 QString OwnFocusedText() {
     QWidget* focused = QApplication::focusWidget();
-    if (!focused) throw EZeltoError(ForeignTextMessage::NoFocusedControl);
+    if (!focused) throw ECaptureFailed(TCaptureFailure::NoFocusedControl);
     QAccessibleInterface* control = QAccessible::queryAccessibleInterface(focused);
     if (!control) return {};
     if (QAccessibleTextInterface* text = control->textInterface())

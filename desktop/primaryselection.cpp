@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/error.h"
 #include "desktop/lookuptext.h"
 
 // After Qt, as every X header.
@@ -173,11 +172,8 @@ std::optional<QString> ActiveClientSelection() {
 QString TPrimaryFallback::focusedText() {
     try {
         return bus_->focusedText();
-    } catch (const EZeltoError& error) {
-        const QString message = error.message();
-        if (message != ForeignTextMessage::NoForeignSource &&
-            message != ForeignTextMessage::NoFocusedControl)
-            throw;
+    } catch (const ECaptureFailed& failure) {
+        if (failure.reason() == TCaptureFailure::NotAttached) throw;
         if (std::optional<QString> selection = ActiveClientSelection()) return *selection;
         throw;
     }

@@ -10,6 +10,7 @@ TRxTrayIcon::TRxTrayIcon(QObject* owner, const QString& name, const QIcon& icon,
     setToolTip(hint);
     setContextMenu(menu);
     connect(this, &QSystemTrayIcon::activated, this, &TRxTrayIcon::onActivated);
+    watchTrayHosts();
 }
 
 void TRxTrayIcon::onActivated(ActivationReason reason) {

@@ -1,23 +1,31 @@
 // zelto-bench-store FILE [--password-file FILE]: the store's open, Locate and memory figures,
-// with libmdb's own scan of the same table as the yardstick. first_locate_ms is the first
-// search after open, which waits for the index's order; the memory figure includes it. A
-// file the store refuses gets refused_ms alone, and exit status 1.
-// The index's figures:
+// with libmdb's own scan of the same table as the yardstick. A file the store refuses gets
+// refused_ms alone, and exit status 1. Medians of three rounds:
+//   open_ms                     the start of Open to the table's first DataChange
+//   open_cpu_ms                 the processor time all the process's threads spent meanwhile
+//   libmdb_scan_ms              libmdb's walk over every row, the key and headword bound
+//   first_locate_ms             the first search after open, which waits for the index's order
+//   locate_us_median, locate_us_p99
+//                               100,000 searches for random prefixes once the index is ready
+//   store_bytes_per_row         heap the open table and its index hold, less the headwords'
+//                               own UTF-8 bytes, per row: what the store adds to the text
 //   decode_walk_ms              the least an open can do: one thread reading every page once
 //                               and decoding each headword to UTF-8 (an unencrypted Jet 4 file)
-//   index_ready_ms              the start of Open to the end of a search made right after it
-//   first_locate_after_open_ms  that search alone
+//   decode_walk_cpu_ms          its processor time
+//   index_ready_ms              the start of Open to the end of the first search
 //   sort_ns_per_row             the index's ordering of the table's headwords, per row
 //   index_peak_mib, index_steady_mib
 //                               heap in use while the table opens and its index is ordered,
 //                               at the most and once ready, above what was in use before
-#ifdef _WIN32
-#include <windows.h>
-// After windows.h, which it needs.
-#include <psapi.h>
-#else
+// bench/store/turkish_words.py makes sources of Turkish-like headwords in the orders makers
+// store them.
+#include <fcntl.h>
+#include <glib.h>
+#include <iconv.h>
 #include <malloc.h>
-#endif
+#include <mdbtools.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -32,7 +40,6 @@
 
 #include "base/error.h"
 #include "data/connection.h"
-#include "data/libmdb.h"
 #include "data/parallel.h"
 #include "data/table.h"
 #include "data/textindex.h"
@@ -45,17 +52,15 @@ double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+double cpuMs() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 std::size_t heapInUse() {
-#ifdef _WIN32
-    // The process's private bytes: what its heaps hold, and a little more.
-    PROCESS_MEMORY_COUNTERS_EX counters{};
-    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
-                         sizeof counters);
-    return counters.PrivateUsage;
-#else
     const struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd;
-#endif
 }
 
 // libmdb alone: every row of "Zelto" with only the key and the headword bound.
@@ -97,17 +102,15 @@ int decodeWalk(const QByteArray& path) {
     mdb_close(mdb);
 
     const auto le16 = [](const unsigned char* p) { return unsigned(p[0] | p[1] << 8); };
-    std::FILE* file = std::fopen(path.constData(), "rb");
-    if (!file) throw EZeltoError("the file cannot be read");
-    std::setvbuf(file, nullptr, _IONBF, 0);  // straight into the run, as the store reads
+    const int fd = open(path.constData(), O_RDONLY);
     std::vector<unsigned char> run(kRunPages * kPageSize);
     std::vector<char> utf8(kPageSize * 3);  // each headword in turn, as a row holds at most a page
     std::size_t bytes = 0;
     int rows = 0;
-    for (;;) {
-        const std::size_t got = std::fread(run.data(), 1, run.size(), file);
-        if (got == 0) break;
-        for (std::size_t p = 0; p + kPageSize <= got; p += kPageSize) {
+    for (off_t at = 0;; at += kRunPages * kPageSize) {
+        const ssize_t got = pread(fd, run.data(), run.size(), at);
+        if (got <= 0) break;
+        for (ssize_t p = 0; p + kPageSize <= got; p += kPageSize) {
             const unsigned char* page = run.data() + p;
             if (page[0] != 0x01 ||
                 quint32(page[4] | page[5] << 8 | page[6] << 16 | page[7] << 24) != owner)
@@ -152,7 +155,7 @@ int decodeWalk(const QByteArray& path) {
             }
         }
     }
-    std::fclose(file);
+    close(fd);
     if (bytes == 0 && rows > 0) throw EZeltoError("the walk decoded nothing");
     return rows;
 }
@@ -237,27 +240,33 @@ int main(int argc, char** argv) {
 
         // Alternate rounds so both readers see the same warm page cache.
         const TLocateOptions options = TLocateOption::CaseInsensitive | TLocateOption::PartialKey;
-        std::vector<double> scans, opens, firstLocates, walks, readies, sorts;
+        std::vector<double> scans, opens, openCpus, firstLocates, walks, walkCpus, readies, sorts;
         int rows = 0;
         std::size_t storeBytes = 0;
         std::unique_ptr<TJetTable> dbdata;
         for (int round = 0; round < 3; ++round) {
             scans.push_back(libmdbScanMs(QFile::encodeName(args[1]), rows));
             const auto walkStart = Clock::now();
+            const double walkCpuStart = cpuMs();
             if (decodeWalk(QFile::encodeName(args[1])) != rows)
                 fprintf(stderr, "the decode walk saw other rows than libmdb\n");
             walks.push_back(msSince(walkStart));
+            walkCpus.push_back(cpuMs() - walkCpuStart);
             dbdata.reset();
             const std::size_t heapBefore = heapInUse();
             dbdata = newTable(MyConnection);
-            double openMs = -1;
+            double openMs = -1, openCpuMs = -1;
             const auto start = Clock::now();
+            const double cpuStart = cpuMs();
             auto first = QObject::connect(dbdata.get(), &TJetTable::DataChange, [&] {
-                if (openMs < 0) openMs = msSince(start);
+                if (openMs >= 0) return;
+                openMs = msSince(start);
+                openCpuMs = cpuMs() - cpuStart;
             });
             dbdata->Open();
             QObject::disconnect(first);
             opens.push_back(openMs);
+            openCpus.push_back(openCpuMs);
             // The first search waits for the index: its time and memory count too.
             const auto locateStart = Clock::now();
             dbdata->Locate(QStringLiteral("KELIME"), QStringLiteral("a"), options);
@@ -303,6 +312,7 @@ int main(int argc, char** argv) {
 
         printf("rows: %d\n", count);
         printf("open_ms: %.1f\n", median(opens));
+        printf("open_cpu_ms: %.1f\n", median(openCpus));
         printf("libmdb_scan_ms: %.1f\n", median(scans));
         printf("first_locate_ms: %.1f\n", median(firstLocates));
         printf("locate_us_median: %.2f\n", locates.empty() ? 0.0 : locates[locates.size() / 2]);
@@ -311,8 +321,8 @@ int main(int argc, char** argv) {
                count ? double(storeBytes - headwordBytes) / count : 0.0);
         constexpr double kMiB = 1024.0 * 1024.0;
         printf("decode_walk_ms: %.1f\n", median(walks));
+        printf("decode_walk_cpu_ms: %.1f\n", median(walkCpus));
         printf("index_ready_ms: %.1f\n", median(readies));
-        printf("first_locate_after_open_ms: %.1f\n", median(firstLocates));
         printf("sort_ns_per_row: %.1f\n", count ? median(sorts) * 1e6 / count : 0.0);
         printf("index_peak_mib: %.1f\n", double(peakBytes - heapBefore) / kMiB);
         printf("index_steady_mib: %.1f\n", double(steadyBytes) / kMiB);

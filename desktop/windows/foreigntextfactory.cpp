@@ -4,5 +4,6 @@
 #include "desktop/windows/win32capture.h"
 
 std::unique_ptr<TForeignText> createForeignText() {
-    return std::make_unique<TFocusedText>(std::make_unique<TWin32Capture>());
+    return std::make_unique<TFocusedText>(
+        []() -> std::unique_ptr<TForeignText> { return std::make_unique<TWin32Capture>(); });
 }

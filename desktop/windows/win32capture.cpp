@@ -5,9 +5,9 @@
 #include <QList>
 #include <QString>
 #include <algorithm>
+#include <memory>
 #include <optional>
 
-#include "base/error.h"
 #include "desktop/lookuptext.h"
 
 namespace {
@@ -54,6 +54,8 @@ public:
                                  end - start);
     }
     bool multiLine() override { return GetWindowLongW(control_, GWL_STYLE) & ES_MULTILINE; }
+    // An edit control holds plain text: nothing embedded.
+    std::unique_ptr<TTextControl> embedded(int) override { return nullptr; }
 
 private:
     int characters(int units) const {
@@ -69,12 +71,12 @@ private:
 
 QString textOf(HWND control) {
     const std::optional<LRESULT> length = ask(control, WM_GETTEXTLENGTH);
-    if (!length) throw EZeltoError(ForeignTextMessage::NotAttached);
+    if (!length) throw ECaptureFailed(TCaptureFailure::NotAttached);
     const int units = int(std::min<LRESULT>(*length, 2 * LookupText::kMaxRead));
     std::wstring buffer(size_t(units) + 1, L'\0');
     const std::optional<LRESULT> got =
         ask(control, WM_GETTEXT, WPARAM(buffer.size()), LPARAM(buffer.data()));
-    if (!got) throw EZeltoError(ForeignTextMessage::NotAttached);
+    if (!got) throw ECaptureFailed(TCaptureFailure::NotAttached);
     return QString::fromWCharArray(buffer.data(), int(std::min<LRESULT>(*got, units)));
 }
 
@@ -82,18 +84,24 @@ QString textOf(HWND control) {
 
 QString TWin32Capture::focusedText() {
     const HWND foreground = GetForegroundWindow();
-    if (!foreground) throw EZeltoError(ForeignTextMessage::NoForeignSource);
+    if (!foreground) throw ECaptureFailed(TCaptureFailure::NoForeignSource);
     const DWORD thread = GetWindowThreadProcessId(foreground, nullptr);
     const DWORD own = GetCurrentThreadId();
     // GetFocus answers for the threads attached to this one's input state only.
     if (thread != own && !AttachThreadInput(own, thread, TRUE))
-        throw EZeltoError(ForeignTextMessage::NotAttached);
+        throw ECaptureFailed(TCaptureFailure::NotAttached);
     const HWND control = GetFocus();
     if (thread != own) AttachThreadInput(own, thread, FALSE);
-    if (!control) throw EZeltoError(ForeignTextMessage::NoFocusedControl);
-    if (!isEdit(control)) return LookupText::withoutObjects(textOf(control));
+    if (!control) throw ECaptureFailed(TCaptureFailure::NoFocusedControl);
+    if (!isEdit(control)) {
+        const QString caption = LookupText::withoutObjects(textOf(control));
+        if (caption.isEmpty()) throw ECaptureFailed(TCaptureFailure::NoText);
+        return caption;
+    }
     // A password control hands out nothing; Windows itself refuses WM_GETTEXT on one.
-    if (ask(control, EM_GETPASSWORDCHAR).value_or(1) != 0) return {};
+    if (ask(control, EM_GETPASSWORDCHAR).value_or(1) != 0)
+        throw ECaptureFailed(TCaptureFailure::NoText);
     TEditText text(control, textOf(control));
-    return LookupText::lookedUp(text);
+    if (std::optional<QString> meant = LookupText::lookedUp(text)) return *meant;
+    throw ECaptureFailed(TCaptureFailure::NoText);
 }

@@ -193,6 +193,9 @@ TEST(DamagedFileRead, AfterAFailedPageReadTheBufferIsNotTrusted) {
 // The store benchmark asks libmdb about a file only once the store has read it: libmdb's
 // catalog reader loops on this Jet 3 file cut short, printing warnings without end.
 TEST(StoreBenchmark, RefusesAFileTheStoreRefusesBeforeAskingLibmdb) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the store's benchmark is not built for Windows";
+#endif
     const QString fixture = accessFile(QStringLiteral("mdbreader_V1997_no-password.mdb"));
     QTemporaryDir dir;
     const QString cut = dir.filePath(QStringLiteral("cut.mdb"));

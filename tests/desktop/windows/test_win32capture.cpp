@@ -14,6 +14,9 @@
 
 namespace {
 
+// What a control that gives nothing gives: the failure the user reads.
+const QString kRefused = QStringLiteral("error: Ekran metni yakalanamadı");
+
 struct TCase {
     const char* name;
     QString program;
@@ -36,7 +39,7 @@ bool foregroundIs(qint64 process) {
 QString captured() {
     try {
         return TWin32Capture().focusedText();
-    } catch (const EZeltoError& error) {
+    } catch (const ECaptureFailed& error) {
         return QStringLiteral("error: ") + error.what();
     }
 }
@@ -54,12 +57,13 @@ TEST_P(Win32CaptureTest, ReadsWhatTheUserMeans) {
     for (const QStringList& keys : c.keys) xdotool(keys);
     // xdotool runs beside this test: its keys have arrived once the text reads as expected.
     QString text;
-    QDeadlineTimer typed(c.expected.isEmpty() ? 2000 : 10000);
+    const bool refused = c.expected == kRefused;
+    QDeadlineTimer typed(refused ? 2000 : 10000);
     do {
         QThread::msleep(100);
         text = captured();
     } while (text != c.expected && !typed.hasExpired());
-    if (c.expected.isEmpty()) {
+    if (refused) {
         QThread::msleep(1000);  // every key long arrived: still nothing
         text = captured();
     }
@@ -102,8 +106,11 @@ INSTANTIATE_TEST_SUITE_P(
             "multiline",
             {{"type", "--delay", "20", "bir"}, {"key", "Return"}, {"type", "--delay", "20", "iki"}},
             "iki"},
-        TCase{
-            "password_never_read", controls, "password", {{"type", "--delay", "20", "gizli"}}, ""},
+        TCase{"password_never_read",
+              controls,
+              "password",
+              {{"type", "--delay", "20", "gizli"}},
+              kRefused},
         TCase{"richedit_whole_text",
               controls,
               "richedit",
