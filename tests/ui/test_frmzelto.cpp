@@ -716,9 +716,6 @@ void TestFrmZelto::mailLinkTarget() {
 }
 
 void TestFrmZelto::mailAddressFitsItsField() {
-#ifdef _WIN32
-    QSKIP("Wine has no Verdana, and its stand-in is wider");
-#endif
     click(frm_->BtnAbout);
     const TcxHyperLinkEdit* link = frm_->cxHyperLinkEdit1;
     QCOMPARE(link->text(), QString(kContactAddress));
