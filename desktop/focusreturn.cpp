@@ -13,6 +13,10 @@ namespace {
 // GTK reports a control's focus coming back in a few events, the first before its state
 // says so: the lookup goes once they have stopped for this long.
 constexpr qint64 kSettleMs = 5;
+// The grab's focus loss may be reported just before the key's press is handled, both waiting
+// for this process on a loaded machine: a loss reported this shortly before counts as the
+// grab's.
+constexpr qint64 kEarlyLossMs = 50;
 
 }  // namespace
 
@@ -33,7 +37,8 @@ TFocusReturn::~TFocusReturn() { capture_.onFocusChange({}); }
 void TFocusReturn::forget(bool grabbed) {
     grabbed_ = grabbed;
     focusBack_ = false;
-    lost_.clear();
+    std::erase_if(
+        lost_, [&](const auto& loss) { return !grabbed || loss.second.elapsed() > kEarlyLossMs; });
 }
 
 void TFocusReturn::await() {
@@ -60,13 +65,21 @@ void TFocusReturn::onTimeout() {
         const bool coming = (!focusBack_ && !lost_.empty()) || qtLags();
         if (coming && left > 0) return wait_.start(static_cast<int>(left));
     }
-    forget(false);
     emit settled();
+    if (!wait_.isActive()) forget(false);
+}
+
+bool TFocusReturn::awaitFurther() {
+    const qint64 left = lostBoundMs_ - waited_.elapsed();
+    if (own_ || lost_.empty() || left <= 0) return false;
+    focusBack_ = false;  // only a report after this reading tells
+    wait_.start(static_cast<int>(left));
+    return true;
 }
 
 void TFocusReturn::onFocusChange(qint64 application, bool gained) {
     if (!gained) {
-        lost_.insert(application);
+        lost_[application].start();
         focusBack_ = false;
         return;
     }

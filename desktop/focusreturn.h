@@ -3,7 +3,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
-#include <set>
+#include <map>
 
 class THotkey;
 class TForeignText;
@@ -26,6 +26,11 @@ public:
     // After the key's activation: settled follows once, when the focus is back (at once when
     // it already is, or when one of this program's windows has it) or when the bound is up.
     void await();
+    // From settled's handler, when the lookup read nothing: while an application that lost the
+    // focus to the key's grab may still be handing it back (Firefox's content area holds it
+    // before the page's field takes it), waits as await does for its next report of a focus
+    // taken, within the same bound, and returns true: settled follows again. Else false.
+    bool awaitFurther();
 
 signals:
     void settled();
@@ -41,9 +46,9 @@ private:
     int boundMs_;
     int lostBoundMs_;
     bool grabbed_ = false;  // a grab took the focus since the last lookup
-    // The applications that lost the focus since: what the others report is older news,
-    // still on its way when the grab began.
-    std::set<qint64> lost_;
+    // The applications that lost the focus since, with the time since each reported it: what
+    // the others report is older news, still on its way when the grab began.
+    std::map<qint64, QElapsedTimer> lost_;
     bool focusBack_ = false;  // one of them has taken it back
     bool own_ = false;        // this program's window had the focus at the key
     QElapsedTimer sinceGain_;

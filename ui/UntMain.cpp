@@ -600,7 +600,9 @@ void TFrmZelto::WMHotKey(int id) {
 QString TFrmZelto::GetForeignFocus() { return ForeignText->focusedText(); }
 
 void TFrmZelto::LookupForeignText() {
-    EdtSearch->setStoredText(lowerAsciiLetters(GetForeignFocus()));
+    const QString text = GetForeignFocus();
+    if (text.isEmpty() && FocusReturn->awaitFurther()) return;
+    EdtSearch->setStoredText(lowerAsciiLetters(text));
     EdtSearchKeyUp(nullptr, 0, {});
     // The result shows only on the dictionary page.
     cxPageControl1->setActivePageIndex(0);
