@@ -27,8 +27,17 @@ bool TerminationRequested() {
     return terminationRequested;
 }
 
-void QuitOnTerminationSignals(QCoreApplication* application) {
+void CatchTerminationSignals() {
     if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+void QuitOnTerminationSignals(QCoreApplication* application) {
+    if (signalPipe[0] < 0) return;
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, application);
     QObject::connect(notifier, &QSocketNotifier::activated, application, [] {
         if (!TerminationRequested()) return;
@@ -37,10 +46,4 @@ void QuitOnTerminationSignals(QCoreApplication* application) {
         // entry asks TerminationRequested() before it starts the main loop.
         QCoreApplication::exit(0);
     });
-    struct sigaction action = {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
 }

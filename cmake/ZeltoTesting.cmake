@@ -1,5 +1,4 @@
 # One place that registers tests, so every suite runs through ctest the same way.
-set(ZELTO_SHARED_DIR "${CMAKE_SOURCE_DIR}/../shared" CACHE PATH "Reference data shared by the team")
 set(ZELTO_WITH_DISPLAY "${CMAKE_SOURCE_DIR}/scripts/with-display")
 
 # zelto_add_gtest(NAME SOURCES... [LIBS ...]): a headless GoogleTest suite.
@@ -8,7 +7,7 @@ function(zelto_add_gtest name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE GTest::gtest_main ${ARG_LIBS})
   target_compile_definitions(${name} PRIVATE
-    ZELTO_SHARED_DIR="${ZELTO_SHARED_DIR}" ZELTO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    ZELTO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     ZELTO_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
   add_test(NAME ${name} COMMAND ${name})
 endfunction()

@@ -14,323 +14,72 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
-#include <optional>
 #include <utility>
 #include <vector>
 
 #include "base/error.h"
-#include "data/jetformat.h"
 #include "data/parallel.h"
 
 namespace {
 
+using JetRows::damaged;
+using JetRows::le16;
+using JetRows::le32;
+using JetRows::TPlace;
+using JetRows::TRowShape;
+using namespace JetFormat;
+
 // Page 0, the free-page map and the system catalog's definition at least.
 constexpr int kMinimumPages = 3;
-using JetFormat::kDataPage;
-using JetFormat::kRowsPerPageLimit;
-using JetFormat::kTableDefinitionPage;
-constexpr int kMemoHeaderSize = MDB_MEMO_OVERHEAD;
-constexpr quint32 kCatalogPage = 2;
-// Usage maps: a type byte, then a start page and a bitmap, or a list of bitmap pages.
-constexpr unsigned char kInlineMap = 0;
-constexpr unsigned char kPageListMap = 1;
-constexpr size_t kMinimumMapSize = 5;
+constexpr size_t kMinimumMapSize = kInlineMapBitsOffset;
 constexpr size_t kReadAheadPages = 32;
 // Fewer pages than this in a part cost more in starting a thread than they save.
 constexpr size_t kPagesPerPart = 64;
-
-[[noreturn]] void damaged() { throw EZeltoError(QStringLiteral("The database file is damaged")); }
-
-quint32 le16(const unsigned char* p) { return quint32(p[0]) | quint32(p[1]) << 8; }
-
-quint32 le32(const unsigned char* p) {
-    return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
-}
 
 std::span<const std::uint8_t> bytesOf(const QByteArray& b) {
     return {reinterpret_cast<const std::uint8_t*>(b.constData()), std::size_t(b.size())};
 }
 
-// The memo's header in the row, checked during a scan without reading its pages, so a file
-// cut short or with broken pointers fails at open, not when a meaning is shown.
-void checkMemoField(const MdbColumn* column, const unsigned char* page, int pageSize,
-                    qint64 pageCount) {
-    const int start = column->cur_value_start;
-    const int length = column->cur_value_len;
-    if (length == 0) return;
-    if (start < 0 || length < kMemoHeaderSize || start + length > pageSize) damaged();
-    const unsigned char* field = page + start;
-    const quint32 word = le32(field);
-    const quint32 stored = word & 0x00FFFFFF;
-    const quint32 flags = word >> 24;
-    const quint32 pointedPage = le32(field + 4) >> 8;
-    if (flags == JetFormat::kMemoInline
-            ? stored != quint32(length - kMemoHeaderSize)
-            : (flags != JetFormat::kMemoSingleRow && flags != JetFormat::kMemoChain) ||
-                  length != kMemoHeaderSize || pointedPage == 0 || pointedPage >= pageCount)
-        damaged();
+MdbColumn* columnAt(MdbTableDef* table, unsigned index) {
+    return static_cast<MdbColumn*>(g_ptr_array_index(table->columns, index));
 }
 
-// An integer field of the current row (byte, 16 or 32 bits, as the catalog stores them); 0 when
-// null.
-qint32 intValue(const MdbColumn* column, const unsigned char* page, int pageSize) {
-    const int start = column->cur_value_start;
-    const int length = column->cur_value_len;
-    if (length == 0) return 0;
-    const int width = column->col_type == MDB_BYTE      ? 1
-                      : column->col_type == MDB_INT     ? 2
-                      : column->col_type == MDB_LONGINT ? 4
-                                                        : 0;
-    if (width == 0 || start < 0 || length < width || start + width > pageSize) damaged();
-    const unsigned char* p = page + start;
-    return width == 1 ? p[0] : width == 2 ? qint16(p[0] | p[1] << 8) : qint32(le32(p));
+// Index of a column by name without regard to case; -1 when absent.
+int columnNamed(MdbTableDef* table, const char* name) {
+    for (unsigned i = 0; i < table->num_cols; ++i)
+        if (g_ascii_strcasecmp(columnAt(table, i)->name, name) == 0) return int(i);
+    return -1;
 }
 
-MdbColumn* columnNamed(MdbTableDef* table, const char* name) {
+// What the table's rows must agree with: its columns, as libmdb read them from the definition,
+// checked against each other.
+TRowShape rowShape(MdbTableDef* table, quint32 columnLimit) {
+    std::vector<JetRows::TColumn> columns;
     for (unsigned i = 0; i < table->num_cols; ++i) {
-        auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
-        if (g_ascii_strcasecmp(col->name, name) == 0) return col;
+        const MdbColumn* col = columnAt(table, i);
+        columns.push_back({col->col_type, col->col_size, col->is_fixed != 0, col->col_num,
+                           col->fixed_offset, col->var_col_num});
     }
-    return nullptr;
+    return JetRows::checkColumns(std::move(columns), table->num_var_cols, columnLimit);
 }
 
-}  // namespace
-
-// What every row of a table must agree with, from its definition.
-struct TJetFile::TRowShape {
-    quint32 columnLimit = 0;  // column numbers stay below it, deleted columns' included
-    bool complete = false;    // no column was ever deleted: the limit is the column count
-    quint32 variableColumns = 0;
-    quint32 fixedEnd = 2;  // where the variable data of a row with every column begins
-};
-
-namespace {
-
-using TRowShape = TJetFile::TRowShape;
-
-struct TRowSpan {
-    quint32 start;
-    quint32 end;
-    bool deleted() const { return start == end; }
-};
-
-// Where a row lies on a data page; an empty span for a deleted row. Rows are packed from the end
-// of the page down, each ending where the one before it starts: a row reaching into the
-// page's header or offset table, past the page, or over the row before it is damage.
-TRowSpan rowSpan(const unsigned char* page, int pageSize, unsigned rowCountOffset, unsigned row) {
-    constexpr quint32 kOffsetMask = 0x1FFF;
-    constexpr quint32 kDeletedFlag = 0x4000;
-    const quint32 size = quint32(pageSize);
-    const quint32 rows = le16(page + rowCountOffset);
-    const quint32 offsetTableEnd = rowCountOffset + 2 + 2 * rows;
-    if (row >= rows || offsetTableEnd > size) damaged();
-    const quint32 entry = le16(page + rowCountOffset + 2 + 2 * row);
-    const quint32 start = entry & kOffsetMask;
-    const quint32 end = row == 0 ? size : le16(page + rowCountOffset + 2 * row) & kOffsetMask;
-    // A deleted row may have given up all its bytes.
-    const bool deleted = entry & kDeletedFlag;
-    if (start < offsetTableEnd || end > size || (deleted ? start > end : start >= end)) damaged();
-    return deleted ? TRowSpan{0, 0} : TRowSpan{start, end};
-}
-
-// Cracks one row of a Jet 4 data page from the format's layout, leaving each column's place
-// in cur_value_start and cur_value_len as libmdb's row reader does (for a yes/no column, its
-// null flag in cur_value_len). The row: the column count, the fixed columns, the variable
-// data; from its end the null mask, the variable-column count, their offsets in reverse and
-// the end of data. A row is used only when all of that agrees with the table definition and
-// stays inside the row; anything else is damage. False for a deleted row.
-// Inlined, as it runs for every row of a walk.
-[[gnu::always_inline]] inline bool crackJet4Row(MdbTableDef* table, const TRowShape& shape,
-                                                const unsigned char* page, int pageSize,
-                                                unsigned row) {
-    constexpr unsigned kRowCountOffset = 12;
-    const TRowSpan span = rowSpan(page, pageSize, kRowCountOffset, row);
-    if (span.deleted()) return false;
-    const quint32 start = span.start;
-    const quint32 length = span.end - start;
-    const quint32 columns = le16(page + start);
-    const quint32 maskBytes = (columns + 7) / 8;
-    const bool hasVariables = table->num_var_cols > 0;
-    quint32 trailer = maskBytes + (hasVariables ? 2 : 0);
-    if (columns > shape.columnLimit || 2 + trailer > length) damaged();
-    const unsigned char* nullMask = page + span.end - maskBytes;
-    const quint32 variables = hasVariables ? le16(nullMask - 2) : 0;
-    if (variables > columns) damaged();
-    const unsigned char* offsets = nullMask - 4;  // offset i at offsets - 2 * i, then end of data
-    quint32 fixedEnd = length - trailer;
-    if (hasVariables) {
-        trailer += 2 * (variables + 1);
-        if (2 + trailer > length || le16(offsets - 2 * variables) > length - trailer) damaged();
-        fixedEnd = le16(offsets);
-    }
-    // A row with every column of a table that never lost one, the usual row, agrees with the
-    // definition as a whole; any other row, column by column. The variable offsets must rise:
-    // in a whole row each column's pair is checked below, as together they cover every offset.
-    const bool whole = columns == table->num_cols && shape.complete;
-    if (whole) {
-        if (variables != shape.variableColumns ||
-            (hasVariables ? fixedEnd != shape.fixedEnd : fixedEnd < shape.fixedEnd))
-            damaged();
-    } else if (hasVariables) {
-        quint32 previous = 2;
-        for (quint32 i = 0; i <= variables; ++i) {
-            const quint32 offset = le16(offsets - 2 * i);
-            if (offset < previous) damaged();
-            previous = offset;
-        }
-    }
-    const quint32 fixedInRow = columns - variables;
-    quint32 fixedFound = 0;
-    quint32 fixedUsed = 2;
-    // A row holds every column numbered below its column count, deleted ones of either kind
-    // among them: at least the definition's fixed and variable columns numbered so.
-    quint32 fixedBelow = 0;
-    quint32 variablesBelow = 0;
-    for (unsigned i = 0; i < table->num_cols; ++i) {
-        auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
-        if (!whole && quint32(col->col_num) < columns)
-            ++(col->is_fixed ? fixedBelow : variablesBelow);
-        const unsigned byte = unsigned(col->col_num) / 8;
-        bool present = byte < maskBytes && (nullMask[byte] >> (col->col_num % 8) & 1);
-        quint32 at = 0;
-        quint32 size = 0;
-        if (col->is_fixed && fixedFound < fixedInRow) {
-            ++fixedFound;
-            // A yes/no value lives in the null mask alone.
-            if (col->col_type != MDB_BOOL) {
-                at = 2 + quint32(col->fixed_offset);
-                size = quint32(col->col_size);
-                if (!whole && at + size > fixedEnd) damaged();
-                fixedUsed = std::max(fixedUsed, at + size);
-            }
-        } else if (!col->is_fixed && col->var_col_num < variables) {
-            at = le16(offsets - 2 * col->var_col_num);
-            const quint32 next = le16(offsets - 2 * (col->var_col_num + 1));
-            if (next < at) damaged();
-            size = next - at;
-        } else {
-            present = false;
-        }
-        if (col->col_type == MDB_BOOL) {
-            col->cur_value_start = 0;
-            col->cur_value_len = !present;
-        } else {
-            const bool value = present && size != 0;
-            col->cur_value_start = value ? int(start + at) : 0;
-            col->cur_value_len = value ? int(size) : 0;
-        }
-    }
-    if (!whole) {
-        if (fixedInRow < fixedBelow || variables < variablesBelow) damaged();
-        // The variable data follows the fixed data, unless a deleted column left a gap.
-        if (hasVariables && shape.complete && fixedUsed != fixedEnd) damaged();
-    }
-    return true;
-}
-
-// A Jet 3 row is cracked by libmdb, from its page buffer, once it lies sound on its page and
-// its counts agree with the definition (one byte each: the column count first, the
-// variable-column count just before the null mask); every value it finds must lie inside
-// the row.
+// libmdb cracks a Jet 3 row, into the table's columns, from its page buffer.
 bool crackJet3Row(MdbTableDef* table, const TRowShape& shape, const unsigned char* page,
-                  int pageSize, unsigned row) {
-    const unsigned rowCountOffset = table->entry->mdb->fmt->row_count_offset;
-    const TRowSpan span = rowSpan(page, pageSize, rowCountOffset, row);
+                  int pageSize, unsigned row, std::span<TPlace> places) {
+    const JetRows::TRowSpan span = JetRows::checkJet3Row(shape, page, pageSize, row);
     if (span.deleted()) return false;
-    const quint32 length = span.end - span.start;
-    const quint32 columns = page[span.start];
-    const quint32 maskBytes = (columns + 7) / 8;
-    const bool hasVariables = table->num_var_cols > 0;
-    if (columns > shape.columnLimit || 1 + maskBytes + hasVariables > length) damaged();
-    if (hasVariables) {
-        const unsigned char* count = page + span.end - maskBytes - 1;
-        const quint32 variables = *count;
-        const bool whole = columns == table->num_cols && shape.complete;
-        if (variables > columns || (whole && variables != shape.variableColumns)) damaged();
-        // Offsets of one byte each, then the end of data; a row of 256 bytes or more has a
-        // jump table between them, which libmdb follows.
-        const quint32 trailer = maskBytes + 1 + variables + 1;
-        if (length < 256) {
-            if (1 + trailer > length) damaged();
-            quint32 previous = whole ? shape.fixedEnd - 1 : 1;  // its count takes one byte
-            for (quint32 i = 0; i <= variables; ++i) {
-                const quint32 offset = *(count - 1 - i);
-                if (offset < previous || (whole && i == 0 && offset != previous)) damaged();
-                previous = offset;
-            }
-            if (previous > length - trailer) damaged();
-        }
-    }
     if (!mdb_read_row(table, row)) damaged();
-    for (unsigned i = 0; i < table->num_cols; ++i) {
-        const auto* col = static_cast<const MdbColumn*>(g_ptr_array_index(table->columns, i));
-        if (col->col_type == MDB_BOOL || col->cur_value_len == 0) continue;
-        if (col->cur_value_start < int(span.start) || col->cur_value_len < 0 ||
-            col->cur_value_start + col->cur_value_len > int(span.end))
-            damaged();
-    }
+    for (unsigned i = 0; i < table->num_cols; ++i)
+        places[i] = {columnAt(table, i)->cur_value_start, columnAt(table, i)->cur_value_len};
+    JetRows::checkJet3Places(shape, page, span, places);
     return true;
 }
 
-// Sets one row's places in the table's columns; false for a deleted row.
-[[gnu::always_inline]] inline bool crackRow(bool jet4, MdbTableDef* table, const TRowShape& shape,
-                                            const unsigned char* page, int pageSize, unsigned row) {
-    return jet4 ? crackJet4Row(table, shape, page, pageSize, row)
-                : crackJet3Row(table, shape, page, pageSize, row);
-}
-
-// The length every column of a type has; 0 where it varies or is not known.
-int typeLength(int type) {
-    switch (type) {
-        case MDB_BYTE:
-            return 1;
-        case MDB_INT:
-            return 2;
-        case MDB_LONGINT:
-        case MDB_FLOAT:
-            return 4;
-        case MDB_MONEY:
-        case MDB_DOUBLE:
-        case MDB_DATETIME:
-            return 8;
-        case MDB_REPID:
-            return 16;
-        default:
-            return 0;
-    }
-}
-
-// The definition's counts must agree with its column list: rows are cracked by the stated
-// number of variable columns, each column's number picks its bit of the null mask, and a
-// column's length must be its type's. Returns what the table's rows must agree with.
-TRowShape checkColumns(const MdbTableDef* table, quint32 columnLimit) {
-    if (table->num_cols == 0 || table->num_cols > columnLimit) damaged();
-    TRowShape shape;
-    shape.columnLimit = columnLimit;
-    shape.complete = table->num_cols == columnLimit;
-    std::vector<bool> numberTaken(columnLimit);
-    std::vector<bool> variableTaken(table->num_var_cols);
-    unsigned variables = 0;
-    for (unsigned i = 0; i < table->num_cols; ++i) {
-        const auto* col = static_cast<const MdbColumn*>(g_ptr_array_index(table->columns, i));
-        if (col->col_num < 0 || quint32(col->col_num) >= columnLimit || numberTaken[col->col_num])
-            damaged();
-        numberTaken[col->col_num] = true;
-        const int length = typeLength(col->col_type);
-        if (length != 0 && col->col_size != length) damaged();
-        if (col->is_fixed) {
-            if (col->col_type != MDB_BOOL)
-                shape.fixedEnd = std::max(shape.fixedEnd,
-                                          2 + quint32(col->fixed_offset) + quint32(col->col_size));
-            continue;
-        }
-        if (col->var_col_num >= table->num_var_cols || variableTaken[col->var_col_num]) damaged();
-        variableTaken[col->var_col_num] = true;
-        ++variables;
-    }
-    if (variables != table->num_var_cols) damaged();
-    shape.variableColumns = variables;
-    return shape;
+// Sets one row's places; false for a deleted row.
+bool crackRow(bool jet4, MdbTableDef* table, const TRowShape& shape, const unsigned char* page,
+              int pageSize, unsigned row, std::span<TPlace> places) {
+    return jet4 ? JetRows::crackJet4Row(shape, page, pageSize, row, places)
+                : crackJet3Row(table, shape, page, pageSize, row, places);
 }
 
 // The pages a file really holds: a sparse file's holes hold none. Where the file system
@@ -352,62 +101,8 @@ qint64 heldPages(int fd, qint64 size, int pageSize) {
 // some of them lie past the end.
 void checkUsageMap(const unsigned char* map, size_t size, qint64 pageCount) {
     if (!map || size == 0 || map[0] != kPageListMap) return;
-    for (size_t at = 1; at + 4 <= size; at += 4)
+    for (size_t at = kUsageMapStartOffset; at + 4 <= size; at += 4)
         if (le32(map + at) >= pageCount) damaged();
-}
-
-// Jet 4 text into UTF-16 units, with room for `length` of them; returns how many it wrote.
-// UTF-16LE, or after FF FE the engine's compression: single bytes standing for U+0000..U+00FF,
-// a 00 byte switching to and from two-byte units.
-int decodeJet4Text(const unsigned char* bytes, int length, char16_t* units) {
-    int n = 0;
-    int i = 0;
-    const bool switchable = length >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE;
-    bool compressed = switchable;
-    if (switchable) i = 2;
-    while (i < length) {
-        if (switchable && bytes[i] == 0) {
-            compressed = !compressed;
-            ++i;
-        } else if (compressed) {
-            units[n++] = bytes[i++];
-        } else if (i + 1 < length) {
-            units[n++] = char16_t(bytes[i] | bytes[i + 1] << 8);
-            i += 2;
-        } else {
-            break;
-        }
-    }
-    return n;
-}
-
-// A table definition with copies of its columns, so that each thread cracking rows keeps the
-// places of its own row there. Only the rows' cracking reads it, by column index.
-class TColumnPlaces {
-public:
-    explicit TColumnPlaces(const MdbTableDef* table)
-        : table_(*table), columns_(table->num_cols), pointers_(table->num_cols) {
-        for (unsigned i = 0; i < table->num_cols; ++i) {
-            columns_[i] = *static_cast<const MdbColumn*>(g_ptr_array_index(table->columns, i));
-            pointers_[i] = &columns_[i];
-        }
-        array_.pdata = pointers_.data();
-        array_.len = table->num_cols;
-        table_.columns = &array_;
-    }
-    TColumnPlaces(const TColumnPlaces&) = delete;
-    TColumnPlaces& operator=(const TColumnPlaces&) = delete;
-    MdbTableDef* table() { return &table_; }
-
-private:
-    MdbTableDef table_;
-    std::vector<MdbColumn> columns_;
-    std::vector<gpointer> pointers_;
-    GPtrArray array_{};
-};
-
-MdbColumn* columnAt(MdbTableDef* table, unsigned index) {
-    return static_cast<MdbColumn*>(g_ptr_array_index(table->columns, index));
 }
 
 }  // namespace
@@ -423,7 +118,8 @@ struct TJetFile::TLibmdb {
     }
 };
 
-TJetFile::TJetFile(const QString& path, const QString& password) : libmdb_(new TLibmdb) {
+TJetFile::TJetFile(const QString& path, const QString& password)
+    : path_(path), stamp_(TFileStamp::of(path)), libmdb_(new TLibmdb) {
     const QFileInfo info(path);
     if (!info.exists()) throw EZeltoError(QStringLiteral("The database file does not exist"));
     if (!info.isFile()) throw EZeltoError(QStringLiteral("The database path is not a file"));
@@ -469,31 +165,36 @@ void TJetFile::readCatalog() {
     MdbCatalogEntry catalog{};
     catalog.mdb = mdb;
     catalog.object_type = MDB_TABLE;
-    catalog.table_pg = kCatalogPage;
-    snprintf(catalog.object_name, sizeof catalog.object_name, "%s", JetFormat::kCatalogTable);
-    const quint32 columnLimit = checkTableDefinition(kCatalogPage);
+    catalog.table_pg = Catalog::kPage;
+    snprintf(catalog.object_name, sizeof catalog.object_name, "%s", Catalog::kTable);
+    const quint32 columnLimit = checkTableDefinition(Catalog::kPage);
     const std::unique_ptr<MdbTableDef, void (*)(MdbTableDef*)> table(mdb_read_table(&catalog),
                                                                      mdb_free_tabledef);
     if (!table || !mdb_read_columns(table.get())) damaged();
-    const TRowShape shape = checkColumns(table.get(), columnLimit);
-    MdbColumn* id = columnNamed(table.get(), "Id");
-    MdbColumn* name = columnNamed(table.get(), "Name");
-    MdbColumn* type = columnNamed(table.get(), "Type");
-    MdbColumn* flags = columnNamed(table.get(), "Flags");
-    if (!id || !name || !type || !flags || name->col_type != MDB_TEXT) damaged();
+    const TRowShape shape = rowShape(table.get(), columnLimit);
+    const int id = columnNamed(table.get(), Catalog::kIdColumn);
+    const int name = columnNamed(table.get(), Catalog::kNameColumn);
+    const int type = columnNamed(table.get(), Catalog::kTypeColumn);
+    const int flags = columnNamed(table.get(), Catalog::kFlagsColumn);
+    if (id < 0 || name < 0 || type < 0 || flags < 0 ||
+        columnAt(table.get(), name)->col_type != kTextColumn)
+        damaged();
+    const auto intValue = [&](int column, std::span<const TPlace> places,
+                              const unsigned char* page) {
+        return JetRows::intValue(columnAt(table.get(), column)->col_type, places[column], page,
+                                 pageSize_);
+    };
 
     mdb_free_catalog(mdb);
     mdb->catalog = g_ptr_array_new();
     mdb->num_catalog = 0;
     QString text;
-    // One part: the rows' places stay in the catalog's own columns.
     forEachRow(table.get(), shape, 1,
-               [&](int, TRowLocation, const unsigned char* page, MdbTableDef*) {
-                   if (intValue(type, page, pageSize_) != MDB_TABLE) return;
-                   const int start = name->cur_value_start;
-                   const int length = name->cur_value_len;
-                   if (start < 0 || length < 0 || start + length > pageSize_) damaged();
-                   decodeText(page + start, length, text);
+               [&](int, TRowLocation, const unsigned char* page, std::span<const TPlace> places) {
+                   if (intValue(type, places, page) != Catalog::kLocalTable) return;
+                   const TPlace place = places[name];
+                   JetRows::checkPlaceInPage(place, pageSize_);
+                   decodeText(page + place.start, place.length, text);
                    auto* entry = static_cast<MdbCatalogEntry*>(g_malloc0(sizeof(MdbCatalogEntry)));
                    g_ptr_array_add(mdb->catalog, entry);
                    ++mdb->num_catalog;
@@ -501,8 +202,8 @@ void TJetFile::readCatalog() {
                    snprintf(entry->object_name, sizeof entry->object_name, "%s",
                             text.toUtf8().constData());
                    entry->object_type = MDB_TABLE;
-                   entry->table_pg = quint32(intValue(id, page, pageSize_)) & 0x00FFFFFF;
-                   entry->flags = intValue(flags, page, pageSize_);
+                   entry->table_pg = quint32(intValue(id, places, page)) & 0x00FFFFFF;
+                   entry->flags = intValue(flags, places, page);
                });
 }
 
@@ -523,18 +224,20 @@ std::vector<quint32> TJetFile::mappedPages(const unsigned char* map, size_t size
         }
     };
     if (map[0] == kInlineMap) {
-        addMarked(map + kMinimumMapSize, size - kMinimumMapSize, le32(map + 1));
+        addMarked(map + kInlineMapBitsOffset, size - kInlineMapBitsOffset,
+                  le32(map + kUsageMapStartOffset));
     } else if (map[0] == kPageListMap) {
-        const quint64 pagesPerBitmap = quint64(pageSize_ - 4) * 8;
+        const quint64 pagesPerBitmap = quint64(pageSize_ - kBitmapPageHeader) * 8;
         std::vector<quint32> bitmaps;
-        for (size_t k = 0; 1 + 4 * (k + 1) <= size; ++k) {
-            const quint32 bitmap = le32(map + 1 + 4 * k);
+        for (size_t k = 0; kUsageMapStartOffset + 4 * (k + 1) <= size; ++k) {
+            const quint32 bitmap = le32(map + kUsageMapStartOffset + 4 * k);
             if (bitmap == 0) continue;
             // Each bitmap covers pages of its own: one named twice is damage.
             if (std::find(bitmaps.begin(), bitmaps.end(), bitmap) != bitmaps.end()) damaged();
             bitmaps.push_back(bitmap);
             readPage(bitmap);
-            addMarked(libmdb_->mdb->pg_buf + 4, size_t(pageSize_ - 4), k * pagesPerBitmap);
+            addMarked(libmdb_->mdb->pg_buf + kBitmapPageHeader,
+                      size_t(pageSize_ - kBitmapPageHeader), k * pagesPerBitmap);
         }
     } else {
         damaged();
@@ -545,7 +248,8 @@ std::vector<quint32> TJetFile::mappedPages(const unsigned char* map, size_t size
 // Walks a table's rows in storage order as libmdb's row walk does. The pages come in runs
 // straight from libmdb's file, as libmdb's own page reads cost a stat, a seek and a read each;
 // an encrypted file's pages come through libmdb, which decrypts them. Jet 4 rows are cracked
-// here, Jet 3 rows by libmdb. The rows must stay within the row count the definition states.
+// by JetRows, Jet 3 rows by libmdb. The rows must stay within the row count the definition
+// states.
 // Jet 4 pages read from the file are cracked in parts over the cores, each part a run of the
 // pages; libmdb's page reads and row cracking share its one page buffer, so they go alone.
 void TJetFile::forEachRow(S_MdbTableDef* table, const TRowShape& shape, int parts,
@@ -562,9 +266,7 @@ void TJetFile::forEachRow(S_MdbTableDef* table, const TRowShape& shape, int part
     Parallel::run(used, [&](int part, const std::atomic<bool>& failed) {
         const std::span<const quint32> slice(pages.data() + pages.size() * part / used,
                                              pages.data() + pages.size() * (part + 1) / used);
-        std::optional<TColumnPlaces> places;
-        if (used > 1) places.emplace(table);
-        walkPages(used > 1 ? places->table() : table, shape, part, slice, found, failed, onRow);
+        walkPages(table, shape, part, slice, found, failed, onRow);
     });
     if (found != table->num_rows) damaged();
 }
@@ -578,7 +280,9 @@ void TJetFile::walkPages(MdbTableDef* table, const TRowShape& shape, int part,
     const bool throughLibmdb = mdb->f->db_key != 0;
     const bool jet4 = header_.version == TJetHeader::Jet4;
     const int fd = fileno(mdb->f->stream);
+    const int rowCountOffset = layout().rowCountOffset;
     std::vector<unsigned char> run(throughLibmdb ? 0 : size_t(kReadAheadPages) * pageSize_);
+    std::vector<TPlace> places(shape.columns.size());
     for (size_t at = 0; at < pages.size() && !failed;) {
         size_t length = 1;
         if (!throughLibmdb) {
@@ -593,19 +297,19 @@ void TJetFile::walkPages(MdbTableDef* table, const TRowShape& shape, int part,
             if (throughLibmdb) readPage(pageNumber);
             const unsigned char* page = throughLibmdb ? mdb->pg_buf : run.data() + i * pageSize_;
             // libmdb passes over pages of other kinds or owners that a map marks.
-            if (page[0] != kDataPage || le32(page + 4) != owner) continue;
+            if (page[0] != kDataPage || le32(page + DataPage::kOwnerOffset) != owner) continue;
             if (!jet4 && !throughLibmdb) {
                 memcpy(mdb->pg_buf, page, pageSize_);
                 mdb->cur_pg = pageNumber;  // libmdb skips reading the page it believes it holds
                 page = mdb->pg_buf;
             }
-            const unsigned rows = le16(page + mdb->fmt->row_count_offset);
+            const unsigned rows = le16(page + rowCountOffset);
             quint64 onPage = 0;
             for (unsigned row = 0; row < rows; ++row) {
                 // Deleted rows are passed over, as libmdb does.
-                if (!crackRow(jet4, table, shape, page, pageSize_, row)) continue;
+                if (!crackRow(jet4, table, shape, page, pageSize_, row, places)) continue;
                 if (row >= kRowsPerPageLimit) damaged();
-                onRow(part, pageNumber * kRowsPerPageLimit + row, page, table);
+                onRow(part, rowPointer(pageNumber, row), page, places);
                 ++onPage;
             }
             if (onPage > 0 && found.fetch_add(onPage) + onPage > stated) damaged();
@@ -647,7 +351,7 @@ void TJetFile::openTable(const QString& name) {
     if (!table) damaged();
     libmdb_->table = table;
     if (!mdb_read_columns(table)) damaged();
-    libmdb_->shape = checkColumns(table, columnLimit);
+    libmdb_->shape = rowShape(table, columnLimit);
     // A stated row count beyond what the pages can hold is damage, not a reason to reserve.
     if (table->num_rows > quint64(pageCount_) * kRowsPerPageLimit) damaged();
     checkUsageMap(table->usage_map, table->map_sz, pageCount_);
@@ -655,8 +359,8 @@ void TJetFile::openTable(const QString& name) {
 
     for (unsigned i = 0; i < table->num_cols; ++i) {
         auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
-        columns_.push_back(
-            {QString::fromUtf8(col->name), col->col_type == MDB_TEXT, col->col_type == MDB_MEMO});
+        columns_.push_back({QString::fromUtf8(col->name), col->col_type == kTextColumn,
+                            col->col_type == kMemoColumn});
     }
 }
 
@@ -676,11 +380,12 @@ quint32 TJetFile::checkTableDefinition(quint32 page) {
     readPage(page);
     if (mdb->pg_buf[0] != kTableDefinitionPage) damaged();
     // The maximum column count comes just before the variable-column and column counts.
-    const quint32 columnLimit = le16(mdb->pg_buf + mdb->fmt->tab_num_cols_offset - 4);
-    const quint32 maps[] = {le32(mdb->pg_buf + mdb->fmt->tab_usage_map_offset),
-                            le32(mdb->pg_buf + mdb->fmt->tab_free_map_offset)};
+    const TVersionLayout& at = layout();
+    const quint32 columnLimit = le16(mdb->pg_buf + at.maxColumnsOffset);
+    const quint32 maps[] = {le32(mdb->pg_buf + at.usedMapOffset),
+                            le32(mdb->pg_buf + at.freeMapOffset)};
     for (quint32 pointer : maps) {
-        if ((pointer >> 8) == 0 || (pointer >> 8) >= pageCount_) damaged();
+        JetRows::checkPointedPage(pointer, pageCount_);
         void* mapPage = nullptr;
         int start = 0;
         size_t size = 0;
@@ -693,8 +398,19 @@ quint32 TJetFile::checkTableDefinition(quint32 page) {
     return columnLimit;
 }
 
+const TVersionLayout& TJetFile::layout() const {
+    return header_.version == TJetHeader::Jet4 ? kJet4Layout : kJet3Layout;
+}
+
 void TJetFile::readPage(quint32 page) {
-    if (page == 0 || page >= pageCount_ || mdb_read_pg(libmdb_->mdb, page) != pageSize_) damaged();
+    MdbHandle* mdb = libmdb_->mdb;
+    if (page == 0 || page >= pageCount_) damaged();
+    if (mdb_read_pg(mdb, page) != pageSize_) {
+        // libmdb takes the page as read all the same: its next read of it would return
+        // whatever the buffer holds.
+        mdb->cur_pg = 0;
+        damaged();
+    }
 }
 
 void TJetFile::decodeText(const unsigned char* bytes, int length, QString& out) const {
@@ -707,7 +423,7 @@ void TJetFile::decodeText(const unsigned char* bytes, int length, QString& out) 
         return;
     }
     out.resize(length);
-    out.resize(decodeJet4Text(bytes, length, reinterpret_cast<char16_t*>(out.data())));
+    out.resize(JetRows::decodeJet4Text(bytes, length, reinterpret_cast<char16_t*>(out.data())));
 }
 
 QStringView TJetFile::textView(const unsigned char* bytes, int length, QString& buffer) const {
@@ -716,8 +432,9 @@ QStringView TJetFile::textView(const unsigned char* bytes, int length, QString& 
         return buffer;
     }
     if (buffer.size() < length) buffer.resize(length);
-    return QStringView(buffer.constData(),
-                       decodeJet4Text(bytes, length, reinterpret_cast<char16_t*>(buffer.data())));
+    return QStringView(
+        buffer.constData(),
+        JetRows::decodeJet4Text(bytes, length, reinterpret_cast<char16_t*>(buffer.data())));
 }
 
 void TJetFile::scanText(int column, const std::function<void(TRowLocation, QStringView)>& onRow) {
@@ -729,54 +446,52 @@ void TJetFile::scanText(int column, int parts, const TPartTextVisitor& onRow) {
     MdbTableDef* table = libmdb_->table;
     std::vector<unsigned> memos;
     for (unsigned i = 0; i < table->num_cols; ++i)
-        if (columnAt(table, i)->col_type == MDB_MEMO) memos.push_back(i);
+        if (columnAt(table, i)->col_type == kMemoColumn) memos.push_back(i);
     std::vector<Parallel::TOwnLines<QString>> texts(std::max(parts, 1));
-    forEachRow(
-        table, libmdb_->shape, parts,
-        [&](int part, TRowLocation location, const unsigned char* page, MdbTableDef* places) {
-            const MdbColumn* col = columnAt(places, unsigned(column));
-            const int start = col->cur_value_start;
-            const int length = col->cur_value_len;
-            if (start < 0 || length < 0 || start + length > pageSize_) damaged();
-            for (unsigned memo : memos)
-                checkMemoField(columnAt(places, memo), page, pageSize_, pageCount_);
-            onRow(part, location, textView(page + start, length, texts[part].value));
-        });
+    // A memo pointer moved onto another memo's long value would show that one's text.
+    JetRows::TLongValueOwners owners(pageCount_);
+    forEachRow(table, libmdb_->shape, parts,
+               [&](int part, TRowLocation location, const unsigned char* page,
+                   std::span<const TPlace> places) {
+                   const TPlace place = places[column];
+                   JetRows::checkPlaceInPage(place, pageSize_);
+                   for (unsigned memo : memos)
+                       if (const quint32 pointer =
+                               JetRows::checkMemoField(places[memo], page, pageSize_, pageCount_))
+                           owners.claim(pointer);
+                   onRow(part, location,
+                         textView(page + place.start, place.length, texts[part].value));
+               });
 }
 
 QByteArray TJetFile::memoBytes(const unsigned char* field, int length) {
     if (length < kMemoHeaderSize) return {};
-    const quint32 word = le32(field);
-    const quint32 stored = word & 0x00FFFFFF;
-    const quint32 flags = word >> 24;
-    if (flags == JetFormat::kMemoInline) {
+    const JetRows::TMemoHeader memo = JetRows::memoHeader(field);
+    if (memo.flags == kMemoInline) {
         return QByteArray(reinterpret_cast<const char*>(field + kMemoHeaderSize),
                           length - kMemoHeaderSize);
     }
     MdbHandle* mdb = libmdb_->mdb;
-    quint32 pointer = le32(field + 4);
+    quint32 pointer = memo.pointer;
     QByteArray out;
-    out.reserve(stored);
-    // Each piece must add something and the sum must stay within the stated length, so a
-    // damaged chain that loops ends as damage instead of a hang.
+    out.reserve(memo.length);
     while (pointer != 0) {
-        if ((pointer >> 8) == 0 || (pointer >> 8) >= pageCount_) damaged();
+        JetRows::checkPointedPage(pointer, pageCount_);
         void* page = nullptr;
         int start = 0;
         size_t size = 0;
         if (mdb_find_pg_row(mdb, int(pointer), &page, &start, &size) != 0) damaged();
         const auto* bytes = static_cast<const unsigned char*>(page) + start;
         if (start < 0 || size > size_t(pageSize_ - start)) damaged();
-        if (flags == JetFormat::kMemoSingleRow) {
+        if (memo.flags == kMemoSingleRow) {
             out.append(reinterpret_cast<const char*>(bytes), qsizetype(size));
             break;
         }
-        if (flags != JetFormat::kMemoChain || size <= 4 || out.size() + (size - 4) > stored)
-            damaged();
+        JetRows::checkChainPiece(memo, size, size_t(out.size()));
         out.append(reinterpret_cast<const char*>(bytes + 4), qsizetype(size - 4));
         pointer = le32(bytes);
     }
-    if (quint32(out.size()) != stored) damaged();
+    if (quint32(out.size()) != memo.length) damaged();
     return out;
 }
 
@@ -785,10 +500,12 @@ QStringList TJetFile::readRow(TRowLocation location) {
     MdbHandle* mdb = libmdb_->mdb;
     readPage(location / kRowsPerPageLimit);
     const unsigned row = location % kRowsPerPageLimit;
-    if (mdb->pg_buf[0] != kDataPage || le32(mdb->pg_buf + 4) != table->entry->table_pg ||
-        row >= le16(mdb->pg_buf + mdb->fmt->row_count_offset) ||
+    std::vector<TPlace> places(table->num_cols);
+    if (mdb->pg_buf[0] != kDataPage ||
+        le32(mdb->pg_buf + DataPage::kOwnerOffset) != table->entry->table_pg ||
+        row >= le16(mdb->pg_buf + layout().rowCountOffset) ||
         !crackRow(header_.version == TJetHeader::Jet4, table, libmdb_->shape, mdb->pg_buf,
-                  pageSize_, row))
+                  pageSize_, row, places))
         throw EZeltoError(QStringLiteral("The record can no longer be read"));
 
     // The row's bytes, before memo pages pass through libmdb's buffers.
@@ -797,27 +514,26 @@ QStringList TJetFile::readRow(TRowLocation location) {
     QStringList values;
     QString text;
     for (unsigned i = 0; i < table->num_cols; ++i) {
-        auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
-        const int start = col->cur_value_start;
-        const int length = col->cur_value_len;
-        if (col->col_type == MDB_BOOL) {
+        const MdbColumn* col = columnAt(table, i);
+        const auto [start, length] = places[i];
+        if (col->col_type == kBooleanColumn) {
             values << (length ? QStringLiteral("False") : QStringLiteral("True"));
             continue;
         }
-        if (start < 0 || length < 0 || start + length > pageSize_) damaged();
+        JetRows::checkPlaceInPage(places[i], pageSize_);
         if (length == 0) {
             values << QString();
-        } else if (col->col_type == MDB_TEXT) {
+        } else if (col->col_type == kTextColumn) {
             decodeText(pg + start, length, text);
             values << text;
-        } else if (col->col_type == MDB_MEMO) {
+        } else if (col->col_type == kMemoColumn) {
             const QByteArray bytes = memoBytes(pg + start, length);
             decodeText(reinterpret_cast<const unsigned char*>(bytes.constData()), int(bytes.size()),
                        text);
             values << text;
         } else {
             memcpy(mdb->pg_buf, pg, pageSize_);
-            char* s = col->col_type == MDB_NUMERIC
+            char* s = col->col_type == kNumericColumn
                           ? mdb_numeric_to_string(mdb, start, col->col_scale, col->col_prec)
                           : mdb_col_to_string(mdb, mdb->pg_buf, start, col->col_type, length);
             values << QString::fromUtf8(s ? s : "");

@@ -9,7 +9,10 @@
 #include <span>
 #include <vector>
 
+#include "data/filestamp.h"
+#include "data/jetformat.h"
 #include "data/jetheader.h"
+#include "data/jetrows.h"
 
 // One Jet database file opened read-only through libmdb, with one of its tables selected.
 // Everything libmdb would trust blindly is checked first: the header, the page layout, the
@@ -32,6 +35,9 @@ public:
     TJetFile& operator=(const TJetFile&) = delete;
 
     const TJetHeader& header() const { return header_; }
+    const QString& path() const { return path_; }
+    // The file's state on disk before it was opened: any change since shows against it.
+    const TFileStamp& stamp() const { return stamp_; }
     QStringList tableNames() const;
 
     // Selects a user table by name (without regard to case).
@@ -53,29 +59,30 @@ public:
     // Every column of one row as text; memos whole.
     QStringList readRow(TRowLocation location);
 
-    struct TRowShape;
-
 private:
     struct TLibmdb;
     void readCatalog();
     std::vector<quint32> mappedPages(const unsigned char* map, size_t size);
-    // Called with each row's part, location and the page holding it, the row's places set in
-    // the columns of `places`: the table's own, or a copy of them when parts run at once.
+    // Called with each row's part, location and the page holding it, and its columns' places,
+    // which the part keeps for its next row.
     using TRowVisitor = std::function<void(int part, TRowLocation, const unsigned char* page,
-                                           struct S_MdbTableDef* places)>;
-    void forEachRow(struct S_MdbTableDef* table, const TRowShape& shape, int parts,
+                                           std::span<const JetRows::TPlace> places)>;
+    void forEachRow(struct S_MdbTableDef* table, const JetRows::TRowShape& shape, int parts,
                     const TRowVisitor& onRow);
     // One part's pages, the rows found added to `found`; ends early when `failed` is set.
-    void walkPages(struct S_MdbTableDef* table, const TRowShape& shape, int part,
+    void walkPages(struct S_MdbTableDef* table, const JetRows::TRowShape& shape, int part,
                    std::span<const quint32> pages, std::atomic<quint64>& found,
                    const std::atomic<bool>& failed, const TRowVisitor& onRow);
     void readPage(quint32 page);
+    const JetFormat::TVersionLayout& layout() const;
     quint32 checkTableDefinition(quint32 page);
     QByteArray memoBytes(const unsigned char* field, int length);
     void decodeText(const unsigned char* bytes, int length, QString& out) const;
     // The same kept in buffer, which keeps its room for the next text.
     QStringView textView(const unsigned char* bytes, int length, QString& buffer) const;
 
+    QString path_;
+    TFileStamp stamp_;
     TJetHeader header_;
     int pageSize_ = 0;
     qint64 pageCount_ = 0;

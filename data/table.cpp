@@ -2,6 +2,7 @@
 
 #include "base/error.h"
 #include "data/connection.h"
+#include "data/filestamp.h"
 #include "data/jetfile.h"
 #include "data/jetformat.h"
 #include "data/parallel.h"
@@ -22,6 +23,10 @@ void TJetTable::setConnection(TJetConnection* connection) { connection_ = connec
 
 void TJetTable::setTableName(const QString& name) { tableName_ = name; }
 
+EZeltoError TJetTable::fileChanged() const {
+    return EZeltoError(named(QStringLiteral("The database file changed")));
+}
+
 QString TJetTable::named(const QString& message) const {
     return objectName().isEmpty() ? message : objectName() + QStringLiteral(": ") + message;
 }
@@ -40,6 +45,8 @@ void TJetTable::checkRow(int row) const {
 void TJetTable::OpenAhead() {
     if (active_ || ahead_.valid() || !connection_) return;
     try {
+        // Connecting checks the file, and the read takes the file checked.
+        if (!connection_->Connected()) connection_->Open();
         ahead_ = std::async(std::launch::async, [this, file = connection_->openFile()]() mutable {
             return read(std::move(file));
         });
@@ -181,11 +188,12 @@ const TTextIndex* TJetTable::indexFor(int column) {
     auto index = std::make_unique<TTextIndex>();
     index->reserve(quint32(locations_.size()));
     std::size_t row = 0;
+    checkUnchanged();
     file_->scanText(column, [&](quint32 location, QStringView text) {
-        if (row >= locations_.size() || locations_[row++] != location)
-            throw EZeltoError(QStringLiteral("The database file changed"));
+        if (row >= locations_.size() || locations_[row++] != location) throw fileChanged();
         index->append(text);
     });
+    checkUnchanged();
     index->finish();
     return indexes_.emplace(column, std::move(index)).first->second.get();
 }
@@ -245,8 +253,22 @@ QString TJetTable::FieldByName(const QString& fieldName) const {
     if (column == headwordColumn_) return headword(current_);
     // The rest of the row, memos above all, is read only when asked for.
     if (valuesRow_ != current_) {
-        values_ = file_->readRow(locations_[current_]);
+        checkUnchanged();
+        QStringList values = file_->readRow(locations_[current_]);
+        // Changed while it was read: the values may mix the old file and the new.
+        checkUnchanged();
+        values_ = std::move(values);
         valuesRow_ = current_;
     }
     return values_.value(column);
+}
+
+bool TJetTable::FileChanged() const {
+    if (!active_) return false;
+    const TFileStamp now = TFileStamp::of(file_->path());
+    return now.exists && now != file_->stamp();
+}
+
+void TJetTable::checkUnchanged() const {
+    if (FileChanged()) throw fileChanged();
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+class EZeltoError;
 class TJetConnection;
 class TJetFile;
 class TTextIndex;
@@ -30,7 +31,8 @@ public:
 
     void Open();  // connects the connection when needed; cursor on the first row
     // Starts Open's reading of the connection's file on a thread of its own, for a caller
-    // with other work meanwhile: the next Open takes what it read, or meets its failure.
+    // with other work meanwhile, connecting the connection when needed: the next Open takes
+    // what it read, or meets its failure.
     // Close drops it; the connection's settings must not change before that Open.
     void OpenAhead();
     void Close();    // no notification
@@ -56,8 +58,15 @@ public:
     // finds an empty KELIME); -1 when none. A search in the sorted index, not over the rows.
     int findHeadword(const QString& text, int from) const;
 
-    // The current row's value of a field (names without regard to case); memos whole.
+    // The current row's value of a field (names without regard to case); memos whole. Throws
+    // when the file changed on disk since the table read it.
     QString FieldByName(const QString& fieldName) const;
+
+    // Whether the file on disk is no longer the one the open table was read from: written
+    // over in place, cut short, or another file put at its path. A file deleted is no change,
+    // as the one open still reads whole. The table then reads no more rows from it; Refresh
+    // reads the new one.
+    bool FileChanged() const;
 
 signals:
     // Fires on open and on every change of the current row or re-read; never on close or
@@ -70,8 +79,10 @@ private:
     // places and the headword index.
     std::unique_ptr<TRead> read(std::unique_ptr<TJetFile> file) const;
     QString named(const QString& message) const;
+    EZeltoError fileChanged() const;
     void checkActive() const;
     void checkRow(int row) const;
+    void checkUnchanged() const;
     // Makes the row current with the given flags and notifies.
     void setCurrent(int row, bool bof, bool eof);
     const TTextIndex* indexFor(int column);

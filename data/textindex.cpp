@@ -160,7 +160,7 @@ void TTextIndex::TData::sort(const std::stop_token& stop) {
         const int c = keyOf(a.row).compare(keyOf(b.row));
         return c != 0 ? c < 0 : a.row < b.row;
     };
-    const auto entryOf = [this](const TPart& part, quint32 first, quint32 row) {
+    const auto entryOf = [](const TPart& part, quint32 first, quint32 row) {
         return TEntry{leadingBytes(part.keyAt(row)), first + row};
     };
     // Threads pay for themselves only on many rows.

@@ -15,7 +15,6 @@ using namespace JetFormat;
 
 // Fixed page numbers; table data and long values follow from kFirstFreePage.
 constexpr std::uint32_t kMapPage = 1;
-constexpr std::uint32_t kCatalogDefPage = 2;
 constexpr std::uint32_t kCatalogDataPage = 3;
 constexpr std::uint32_t kTableDefPage = 4;
 constexpr std::uint32_t kFirstFreePage = 5;
@@ -32,13 +31,10 @@ enum MapRow : std::uint8_t {
     kMemoFreeMap,
 };
 
-constexpr int kRowPageHeader = 14;
-constexpr int kMaxRowsPerPage = 255;
-constexpr int kMapRowSize = 69;
-constexpr int kInlineMapPages = (kMapRowSize - 5) * 8;
-constexpr int kBitmapPagePages = (TJetWriter::kPageSize - 4) * 8;
+constexpr int kMaxRowsPerPage = kRowsPerPageLimit - 1;
+constexpr int kInlineMapPages = (kUsageMapRowSize - kInlineMapBitsOffset) * 8;
+constexpr int kBitmapPagePages = (TJetWriter::kPageSize - kBitmapPageHeader) * 8;
 
-constexpr int kMemoHeader = 12;
 // Only very short meanings stay in the row: the data pages then hold little but headwords,
 // which keeps reading every headword at open fast; a meaning costs one more page read.
 constexpr int kMaxInlineMemoBytes = 64;
@@ -46,30 +42,16 @@ constexpr int kMaxInlineMemoBytes = 64;
 constexpr int kMaxLvalRowBytes = 4076;
 constexpr int kLvalChainPiece = kMaxLvalRowBytes - 4;
 
-// Seen in every table definition the engine writes.
-constexpr std::uint32_t kTableMagic = 1625;
-constexpr std::uint16_t kGeneralSortOrder = 0x0409;
-
-enum ColumnType : std::uint8_t {
-    kInteger = 0x03,
-    kLong = 0x04,
-    kText = 0x0A,
-    kOle = 0x0B,
-    kMemo = 0x0C
-};
-enum ColumnFlag : std::uint8_t {
-    kFixed = 0x01,
-    kUpdatable = 0x02,
-    kAutoNumber = 0x04,
-    kAlwaysSet = 0x10  // meaning unknown; set on the columns of engine-made files
-};
+// The flags every column of an engine-made file carries, with or without a fixed length.
+constexpr std::uint8_t kVariable = kUpdatableColumn | kAlwaysSetColumn;
+constexpr std::uint8_t kFixed = kVariable | kFixedColumn;
 
 struct TColumn {
     QString name;
     ColumnType type;
     std::uint16_t length;  // bytes; 0 for long values
     std::uint8_t flags;
-    bool fixed() const { return flags & kFixed; }
+    bool fixed() const { return flags & kFixedColumn; }
 };
 
 struct TTableDef {
@@ -89,21 +71,21 @@ struct TTableDef {
 
 const std::vector<TColumn>& catalogColumns() {
     static const std::vector<TColumn> columns = {
-        {QStringLiteral("Id"), kLong, 4, kFixed | kUpdatable | kAlwaysSet},
-        {QStringLiteral("Name"), kText, 510, kUpdatable | kAlwaysSet},
-        {QStringLiteral("Type"), kInteger, 2, kFixed | kUpdatable | kAlwaysSet},
-        {QStringLiteral("Flags"), kLong, 4, kFixed | kUpdatable | kAlwaysSet},
-        {QStringLiteral("LvProp"), kOle, 0, kUpdatable | kAlwaysSet},
+        {QLatin1String(Catalog::kIdColumn), kLongColumn, 4, kFixed},
+        {QLatin1String(Catalog::kNameColumn), kTextColumn, 510, kVariable},
+        {QLatin1String(Catalog::kTypeColumn), kIntegerColumn, 2, kFixed},
+        {QLatin1String(Catalog::kFlagsColumn), kLongColumn, 4, kFixed},
+        {QLatin1String(Catalog::kPropertiesColumn), kOleColumn, 0, kVariable},
     };
     return columns;
 }
 
 const std::vector<TColumn>& dictionaryColumns() {
     static const std::vector<TColumn> columns = {
-        {DictionarySchema::kKeyColumn, kLong, 4, kFixed | kUpdatable | kAutoNumber | kAlwaysSet},
-        {DictionarySchema::kHeadwordColumn, kText, 2 * TJetWriter::kMaxHeadwordLength,
-         kUpdatable | kAlwaysSet},
-        {DictionarySchema::kMeaningColumn, kMemo, 0, kUpdatable | kAlwaysSet},
+        {DictionarySchema::kKeyColumn, kLongColumn, 4, kFixed | kAutoNumberColumn},
+        {DictionarySchema::kHeadwordColumn, kTextColumn, 2 * TJetWriter::kMaxHeadwordLength,
+         kVariable},
+        {DictionarySchema::kMeaningColumn, kMemoColumn, 0, kVariable},
     };
     return columns;
 }
@@ -173,38 +155,40 @@ QByteArray encodeRow(const std::vector<TColumn>& columns,
 }
 
 QByteArray encodeTableDef(const TTableDef& table) {
-    QByteArray def(63, '\0');
+    using namespace TableDefinition;
+    QByteArray def(kColumnsOffset, '\0');
     auto* d = reinterpret_cast<std::uint8_t*>(def.data());
     d[0] = kTableDefinitionPage;
     d[1] = 0x01;
-    put32(d + 12, kTableMagic);
-    put32(d + 16, table.rows);
-    put32(d + 20, table.lastAutoNumber);
-    d[24] = 1;
-    d[40] = table.system ? 0x53 : 0x4E;
+    put32(d + kEngineMarkOffset, kEngineMark);
+    put32(d + kRowCountOffset, table.rows);
+    put32(d + kNextAutoNumberOffset, table.lastAutoNumber);
+    d[kAutoNumberStepOffset] = 1;
+    d[kTableTypeOffset] = table.system ? kSystemTable : kUserTable;
     const auto columnCount = std::uint16_t(table.columns.size());
     const auto varCount = std::uint16_t(std::count_if(table.columns.begin(), table.columns.end(),
                                                       [](const TColumn& c) { return !c.fixed(); }));
-    put16(d + 41, columnCount);
-    put16(d + 43, varCount);
-    put16(d + 45, columnCount);
-    put32(d + 55, table.usedMap);
-    put32(d + 59, table.freeMap);
+    put16(d + kMaxColumnsOffset, columnCount);
+    put16(d + kVariableColumnsOffset, varCount);
+    put16(d + kColumnCountOffset, columnCount);
+    put32(d + kUsedMapOffset, table.usedMap);
+    put32(d + kFreeMapOffset, table.freeMap);
 
     std::uint16_t varIndex = 0;
     std::uint16_t fixedOffset = 0;
     for (std::uint16_t n = 0; n < columnCount; ++n) {
+        using namespace ColumnDescriptor;
         const auto& c = table.columns[n];
-        std::uint8_t desc[25] = {};
-        desc[0] = c.type;
-        put32(desc + 1, kTableMagic);
-        put16(desc + 5, n);
-        put16(desc + 7, c.fixed() ? 0 : varIndex++);
-        put16(desc + 9, n);
-        put16(desc + 11, kGeneralSortOrder);
-        desc[15] = c.flags;
-        put16(desc + 21, c.fixed() ? fixedOffset : 0);
-        put16(desc + 23, c.length);
+        std::uint8_t desc[ColumnDescriptor::kSize] = {};
+        desc[kTypeOffset] = c.type;
+        put32(desc + ColumnDescriptor::kEngineMarkOffset, kEngineMark);
+        put16(desc + kNumberOffset, n);
+        put16(desc + kVariableIndexOffset, c.fixed() ? 0 : varIndex++);
+        put16(desc + kRowNumberOffset, n);
+        put16(desc + kSortOrderOffset, kGeneralSortOrder);
+        desc[kFlagsOffset] = c.flags;
+        put16(desc + kFixedOffsetOffset, c.fixed() ? fixedOffset : 0);
+        put16(desc + ColumnDescriptor::kLengthOffset, c.length);
         if (c.fixed()) fixedOffset += c.length;
         def.append(reinterpret_cast<const char*>(desc), sizeof desc);
     }
@@ -218,13 +202,14 @@ QByteArray encodeTableDef(const TTableDef& table) {
         append32(def, m.usedMap);
         append32(def, m.freeMap);
     }
-    append16(def, 0xFFFF);
+    append16(def, kEnd);
 
     QByteArray page(TJetWriter::kPageSize, '\0');
     std::memcpy(page.data(), def.constData(), def.size());
     auto* p = reinterpret_cast<std::uint8_t*>(page.data());
-    put16(p + 2, std::uint16_t(TJetWriter::kPageSize - def.size()));
-    put32(p + 8, std::uint32_t(def.size() - 8));
+    put16(p + kFreeSpaceOffset, std::uint16_t(TJetWriter::kPageSize - def.size()));
+    put32(p + TableDefinition::kLengthOffset,
+          std::uint32_t(def.size() - TableDefinition::kLengthOffset));
     return page;
 }
 
@@ -244,8 +229,8 @@ public:
     TRowPage(std::uint32_t number, const std::uint8_t owner[4]) : number_(number) {
         bytes_[0] = kDataPage;
         bytes_[1] = 0x01;
-        std::memcpy(bytes_.data() + 4, owner, 4);
-        put16(bytes_.data() + 2, std::uint16_t(freeSpace()));
+        std::memcpy(bytes_.data() + DataPage::kOwnerOffset, owner, 4);
+        put16(bytes_.data() + kFreeSpaceOffset, std::uint16_t(freeSpace()));
     }
 
     bool fits(int length) const { return rows_ < kMaxRowsPerPage && length + 2 <= freeSpace(); }
@@ -253,10 +238,10 @@ public:
     int add(const QByteArray& row) {
         top_ -= int(row.size());
         std::memcpy(bytes_.data() + top_, row.constData(), row.size());
-        put16(bytes_.data() + kRowPageHeader + 2 * rows_, std::uint16_t(top_));
+        put16(bytes_.data() + DataPage::kRowOffsetsOffset + 2 * rows_, std::uint16_t(top_));
         ++rows_;
-        put16(bytes_.data() + 12, std::uint16_t(rows_));
-        put16(bytes_.data() + 2, std::uint16_t(freeSpace()));
+        put16(bytes_.data() + DataPage::kRowCountOffset, std::uint16_t(rows_));
+        put16(bytes_.data() + kFreeSpaceOffset, std::uint16_t(freeSpace()));
         return rows_ - 1;
     }
 
@@ -271,7 +256,7 @@ public:
     static constexpr std::uint8_t kLval[4] = {'L', 'V', 'A', 'L'};
 
 private:
-    int freeSpace() const { return top_ - (kRowPageHeader + 2 * rows_); }
+    int freeSpace() const { return top_ - (DataPage::kRowOffsetsOffset + 2 * rows_); }
 
     std::uint32_t number_;
     std::array<std::uint8_t, kPageSize> bytes_{};
@@ -386,7 +371,7 @@ QByteArray TJetWriter::memoField(const QByteArray& text) {
         where = addLvalChain(text);
     }
     QByteArray field;
-    field.reserve(kMemoHeader + (flag == kMemoInline ? text.size() : 0));
+    field.reserve(kMemoHeaderSize + (flag == kMemoInline ? text.size() : 0));
     append32(field, length | std::uint32_t(flag) << 24);
     append32(field, where);
     append32(field, 0);
@@ -421,15 +406,16 @@ void TJetWriter::addEntry(const QString& headword, const QString& meaning) {
 // pages, appended to the file here.
 QByteArray TJetWriter::usageMap(const TPageList& owner) {
     const auto& pages = owner.pages;
-    QByteArray row(kMapRowSize, '\0');
+    QByteArray row(kUsageMapRowSize, '\0');
     auto* r = reinterpret_cast<std::uint8_t*>(row.data());
     if (owner.bitmapPages() == 0) {
         const std::uint32_t start = pages.empty() ? 0 : pages.front();
-        put32(r + 1, start);
-        for (const auto p : pages) r[5 + (p - start) / 8] |= std::uint8_t(1 << ((p - start) % 8));
+        put32(r + kUsageMapStartOffset, start);
+        for (const auto p : pages)
+            r[kInlineMapBitsOffset + (p - start) / 8] |= std::uint8_t(1 << ((p - start) % 8));
         return row;
     }
-    r[0] = 1;
+    r[0] = kPageListMap;
     std::array<std::uint8_t, kPageSize> bitmap{};
     std::uint32_t window = pages.front() / kBitmapPagePages;
     auto writeBitmap = [&] {
@@ -437,7 +423,7 @@ QByteArray TJetWriter::usageMap(const TPageList& owner) {
         bitmap[1] = 0x01;
         const std::uint32_t number = nextPage_++;  // counted by allocatePage
         writePage(number, bitmap.data());
-        put32(r + 1 + 4 * window, number);
+        put32(r + kUsageMapStartOffset + 4 * window, number);
         bitmap.fill(0);
     };
     for (const auto p : pages) {
@@ -446,7 +432,7 @@ QByteArray TJetWriter::usageMap(const TPageList& owner) {
             window = p / kBitmapPagePages;
         }
         const std::uint32_t bit = p % kBitmapPagePages;
-        bitmap[4 + bit / 8] |= std::uint8_t(1 << (bit % 8));
+        bitmap[kBitmapPageHeader + bit / 8] |= std::uint8_t(1 << (bit % 8));
     }
     writeBitmap();
     return row;
@@ -477,17 +463,18 @@ void TJetWriter::finish() {
                       rowPointer(kMapPage, kCatalogUsedMap),
                       rowPointer(kMapPage, kCatalogFreeMap),
                       {}};
-    writePage(kCatalogDefPage,
+    writePage(Catalog::kPage,
               reinterpret_cast<const std::uint8_t*>(encodeTableDef(catalog).constData()));
 
-    TRowPage objects(kCatalogDataPage, TRowPage::ownedBy(kCatalogDefPage).data());
+    TRowPage objects(kCatalogDataPage, TRowPage::ownedBy(Catalog::kPage).data());
     auto catalogRow = [](std::uint32_t id, const QString& name, std::uint32_t flags) {
         QByteArray type;
-        append16(type, 1);  // a local table
+        append16(type, Catalog::kLocalTable);
         return encodeRow(catalogColumns(),
                          {int32Value(id), utf16le(name), type, int32Value(flags), std::nullopt});
     };
-    objects.add(catalogRow(kCatalogDefPage, QLatin1String(kCatalogTable), 0x80000002));
+    objects.add(
+        catalogRow(Catalog::kPage, QLatin1String(Catalog::kTable), Catalog::kSystemObjectFlags));
     objects.add(catalogRow(kTableDefPage, DictionarySchema::kTable, 0));
     writePage(kCatalogDataPage, objects.data());
 

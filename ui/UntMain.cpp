@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -102,6 +104,7 @@ TFrmZelto::TFrmZelto(const QString& dictionaryDir) : dictionaryDir_(dictionaryDi
     setFont(pixelFont("MS Sans Serif", 11));
 
     createDataComponents();
+    watchDictionary();
     // The dictionary is read while the rest of the window is made.
     try {
         configureConnection();
@@ -493,11 +496,11 @@ void TFrmZelto::FocusSearchBox() { EdtSearch->FocusEditor(); }
 
 void TFrmZelto::FormCreate(QObject*) {
     try {
-        MyConnection->Close();
-        configureConnection();
         TcxGrid::NoDataToDisplayText = QString();
+        // Connected already when the read begun ahead could open the file.
         MyConnection->Open();
         dbdata->Open();
+        followDictionary();
         cxPageControl1->setActivePageIndex(0);
         FocusSearchBox();
     } catch (const std::exception&) {
@@ -506,7 +509,7 @@ void TFrmZelto::FormCreate(QObject*) {
 }
 
 void TFrmZelto::configureConnection() {
-    MyConnection->setConnectionString(TJetConnection::runTimeConnectionString(DatabasePassword()));
+    MyConnection->setDatabasePassword(DatabasePassword());
     MyConnection->setDataSource(QDir(dictionaryDir_).filePath(kDictionaryFileName));
 }
 
@@ -521,12 +524,37 @@ void TFrmZelto::BtnRefreshClick(QObject*) {
     bool failed = false;
     try {
         dbdata->Refresh();
+        followDictionary();
     } catch (const std::exception&) {
         failed = true;
     }
     // Before the box: its loop repaints the list, which must not read a closed table.
     dataSetActiveChanged();
     if (failed) ShowMessageBox(kDictionaryMissing);
+}
+
+void TFrmZelto::watchDictionary() {
+    dictionaryWatcher_ = new QFileSystemWatcher(this);
+    dictionaryQuiet_ = new QTimer(this);
+    dictionaryQuiet_->setSingleShot(true);
+    dictionaryQuiet_->setInterval(kDictionaryQuietMs);
+    const auto changing = [this] { dictionaryQuiet_->start(); };
+    connect(dictionaryWatcher_, &QFileSystemWatcher::fileChanged, this, changing);
+    connect(dictionaryWatcher_, &QFileSystemWatcher::directoryChanged, this, changing);
+    connect(dictionaryQuiet_, &QTimer::timeout, this, Reported([this] { dictionaryChanged(); }));
+}
+
+void TFrmZelto::followDictionary() {
+    // A file deleted or renamed over drops out of the watch; the folder's sees the next one.
+    const QFileInfo file(MyConnection->dataSource());
+    const QStringList watched = dictionaryWatcher_->files() + dictionaryWatcher_->directories();
+    for (const QString& path : {file.absoluteFilePath(), file.absolutePath()})
+        if (!watched.contains(path) && QFileInfo::exists(path)) dictionaryWatcher_->addPath(path);
+}
+
+void TFrmZelto::dictionaryChanged() {
+    followDictionary();
+    if (dbdata->FileChanged()) BtnRefreshClick(BtnRefresh);
 }
 
 void TFrmZelto::dataSetActiveChanged() {
@@ -558,6 +586,8 @@ void TFrmZelto::EdtSearchKeyUp(QObject*, int, Qt::KeyboardModifiers) {
 }
 
 void TFrmZelto::DataSource1DataChange(QObject*) {
+    // Where the file's watch sees nothing (some network shares), moving finds the change.
+    if (dbdata->FileChanged()) dictionaryQuiet_->start();
     for (QAction* button : {BtnFirst, BtnPrev, BtnNext, BtnLast, BtnRefresh})
         button->setEnabled(true);
     if (dbdata->Bof()) {

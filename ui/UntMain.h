@@ -5,6 +5,7 @@
 #include <memory>
 
 class QAction;
+class QFileSystemWatcher;
 class QFrame;
 class QLabel;
 class QMenu;
@@ -12,6 +13,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QSplitter;
 class QStatusBar;
+class QTimer;
 class QToolBar;
 class TAppEvents;
 class TDataSource;
@@ -53,6 +55,9 @@ public:
         "Zelto.Mdb Dosyasının Bu dosya ile aynı yerde olması gerekiyor";
     static constexpr auto kHotkeyTaken = "Alt-Shift-F9 Tuş Kombinasyonu uygulanamıyor";
     static constexpr int kLookupHotkey = 1;
+    // A file written over is read again once it has had no change for this long: a copy
+    // over it comes in pieces.
+    static constexpr int kDictionaryQuietMs = 300;
     // The longest wait after the key for the foreground application's focus to come back:
     // for one that reports nothing, as long as GTK takes; for a change known to be coming
     // (the focus reported lost to the key's grab, Qt still behind the server), long enough
@@ -192,8 +197,15 @@ private:
     void focusChanged(QWidget* old, QWidget* now);
     void focusWindowChanged(QWindow* window);
     void dataSetActiveChanged();
+    // The dictionary's file and its folder, watched so that a file written over, or another
+    // put in its place, is read again as "Güncelle" reads it, without waiting for the user.
+    void watchDictionary();
+    void followDictionary();
+    void dictionaryChanged();
 
     QString dictionaryDir_;
+    QFileSystemWatcher* dictionaryWatcher_ = nullptr;
+    QTimer* dictionaryQuiet_ = nullptr;
     QWidget* lastOtherFocus_ = nullptr;
     bool lastFocusWasCustomize_ = false;
     bool activated_ = false;

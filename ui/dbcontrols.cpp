@@ -6,10 +6,12 @@
 
 namespace {
 
+// Nothing from a file changed on disk: the window reads it again in a moment.
 QString currentFieldText(const TDataSource* dataSource, const QString& fieldName) {
     const TJetTable* table = dataSource ? dataSource->DataSet() : nullptr;
-    return table && table->Active() && table->RecordCount() > 0 ? table->FieldByName(fieldName)
-                                                                : QString();
+    return table && table->Active() && table->RecordCount() > 0 && !table->FileChanged()
+               ? table->FieldByName(fieldName)
+               : QString();
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 
 class TDataSource;
 
-// A label showing one field of the current record; empty while the table is closed.
+// A label showing one field of the current record; empty while the table is closed or its
+// file has changed on disk.
 class TcxDBLabel : public QLabel {
     Q_OBJECT
 public:
@@ -19,7 +20,8 @@ private:
     QString fieldName_;
 };
 
-// A read-only memo showing one field of the current record; empty while the table is closed.
+// A read-only memo showing one field of the current record; empty while the table is closed
+// or its file has changed on disk.
 class TcxDBMemo : public QPlainTextEdit {
     Q_OBJECT
 public:

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Writes the damaged dictionaries of tests/data/damaged/: one undamaged dictionary made by
-zelto-mkdict (base.mdb, from entries.tsv), and one copy per structural fault, each named
-for its fault. Every fault must make the store fail: at open, or when the row is read.
+zelto-mkdict (base.mdb, from entries.tsv), the same with its text compressed as the engine
+compresses it (base-compressed.mdb) and with every page RC4-encoded (base-encrypted.mdb),
+and one copy per fault, each named for its fault (-encrypted: of the encoded copy). Every
+fault must make the store fail: at open, or when the row is read.
 
     tests/data/make_damaged.py build/bin/zelto-mkdict tests/data/damaged
 
@@ -31,13 +33,15 @@ OTO_NUM, KELIME, ANLAMI = 0, 1, 2
 
 
 def entries():
-    """Short meanings stay in the row; one fills a long-value row, one a chain of them. Enough
-    rows for two data pages."""
+    """Short meanings stay in the row; two fill a long-value row each, of the same length, one
+    a chain of them. Enough rows for two data pages."""
     out = []
     for i in range(80):
         meaning = f"anlam {i}: " + "çğıöşü"[i % 6] * (i % 20)
         if i == 30:
             meaning = "uzun anlam " * 100
+        if i == 40:
+            meaning = "eski anlam " * 100
         if i == 60:
             meaning = "daha uzun anlam " * 300
         out.append((f"sözcük{i:02}", meaning))
@@ -82,6 +86,80 @@ def row_span(b, n, row):
 def descriptor(b, n, column):
     real_indexes = struct.unpack_from("<I", b, page_at(n) + REAL_INDEXES)[0]
     return page_at(n) + DESCRIPTOR + 12 * real_indexes + DESCRIPTOR_SIZE * column
+
+
+# Page 0's obfuscated stretch and, in it, the page-encryption key; RC4 as the format uses it.
+HEADER_MASK_START, HEADER_MASK_LENGTH, PAGE_KEY = 0x18, 128, 0x3E
+HEADER_MASK_KEY = bytes([0xC7, 0xDA, 0x39, 0x6B])
+ENCRYPTION_KEY = 0x2F5A1C37
+
+
+def rc4(key, data):
+    state = list(range(256))
+    j = 0
+    for i in range(256):
+        j = (j + state[i] + key[i % len(key)]) & 0xFF
+        state[i], state[j] = state[j], state[i]
+    out = bytearray(len(data))
+    i = j = 0
+    for n, byte in enumerate(data):
+        i = (i + 1) & 0xFF
+        j = (j + state[i]) & 0xFF
+        state[i], state[j] = state[j], state[i]
+        out[n] = byte ^ state[(state[i] + state[j]) & 0xFF]
+    return out
+
+
+def encrypted(b):
+    """Every page but page 0 RC4-encoded with the key XOR its number; the key in page 0."""
+    out = bytearray(b)
+    mask = slice(HEADER_MASK_START, HEADER_MASK_START + HEADER_MASK_LENGTH)
+    header = rc4(HEADER_MASK_KEY, out[mask])
+    struct.pack_into("<I", header, PAGE_KEY - HEADER_MASK_START, ENCRYPTION_KEY)
+    out[mask] = rc4(HEADER_MASK_KEY, header)
+    for n in range(1, len(out) // PAGE):
+        key = struct.pack("<I", ENCRYPTION_KEY ^ n)
+        out[page_at(n):page_at(n + 1)] = rc4(key, out[page_at(n):page_at(n + 1)])
+    return out
+
+
+def row_values(b, n, row):
+    """The row's span and its KELIME and ANLAMI values (start, end), from the trailer."""
+    start, end = row_span(b, n, row)
+    offsets = [u16(b, end - 1 - 4 - 2 * i) for i in range(3)]  # KELIME, ANLAMI, end of data
+    return start, end, [(start + offsets[i], start + offsets[i + 1]) for i in range(2)]
+
+
+def compressed_text(text):
+    """The engine's compression: after FF FE, one byte per character up to U+00FF, a 00 byte
+    switching to and from two-byte units for the others."""
+    out = bytearray(b"\xFF\xFE")
+    two_bytes = False
+    for c in text:
+        wide = ord(c) > 0xFF
+        if wide != two_bytes:
+            out.append(0)
+            two_bytes = wide
+        out += c.encode("utf-16-le") if wide else bytes([ord(c)])
+    return bytes(out)
+
+
+def compress_rows(b):
+    """Each row's headword and in-row meaning compressed; the values
+    move down, leaving a gap before the trailer, and the offsets and memo lengths follow."""
+    for n in data_pages(b, TABLE_DEF):
+        for row in range(rows(b, n)):
+            start, end, values = row_values(b, n, row)
+            (k0, k1), (a0, a1) = values
+            headword = compressed_text(b[k0:k1].decode("utf-16-le"))
+            meaning = bytes(b[a0:a1])
+            if meaning[3] == 0x80:  # in the row: the 12-byte header, then the text
+                text = compressed_text(meaning[12:].decode("utf-16-le"))
+                meaning = struct.pack("<I", len(text) | 0x80 << 24) + meaning[4:12] + text
+            data = headword + meaning
+            b[k0:a1] = data + bytes(a1 - k0 - len(data))
+            put16(b, end - 1 - 4 - 2 * 1, k0 + len(headword) - start)
+            put16(b, end - 1 - 4 - 2 * 2, k0 + len(data) - start)
 
 
 # Faults: name -> function changing a bytearray in place. A row's trailer from its end: the
@@ -152,6 +230,96 @@ def cut_memo_chain(b):
     start, _ = row_span(b, n, 0)
     struct.pack_into("<I", b, start, n << 8)
 
+
+def null_bit(column, n_of=first_data, row_of=middle_row, whole_page=False):
+    """The row's null-mask bit of the column cleared, the value's bytes left."""
+    def apply(b):
+        n = n_of(b)
+        for row in range(rows(b, n)) if whole_page else [row_of(b, n)]:
+            _, end = row_span(b, n, row)
+            b[end - 1] &= ~(1 << column)
+    return apply
+
+
+def value_bytes(column, change, row_of=middle_row):
+    """change(bytes of the value) -> the same number of bytes, of the row's KELIME or ANLAMI
+    (an in-row meaning's text after its header)."""
+    def apply(b):
+        n = first_data(b)
+        _, _, values = row_values(b, n, row_of(b, n))
+        v0, v1 = values[column - KELIME]
+        if column == ANLAMI:
+            assert b[v0 + 3] == 0x80, "a meaning kept in the row"
+            v0 += 12
+        b[v0:v1] = change(bytes(b[v0:v1]))
+    return apply
+
+
+def in_row_meaning_row(b, n):
+    """A row whose meaning is in the row and ends in two-byte units (ğ)."""
+    return next(r for r in range(rows(b, n)) if r % 6 == 1 and r % 20 > 2)
+
+
+def shorten_meaning(b):
+    """An in-row meaning one byte shorter, in its header and its offsets: it ends inside a
+    two-byte unit."""
+    n = first_data(b)
+    _, end, values = row_values(b, n, in_row_meaning_row(b, n))
+    a0, _ = values[1]
+    struct.pack_into("<I", b, a0, struct.unpack_from("<I", b, a0)[0] - 1)
+    put16(b, end - 1 - 4 - 2 * 2, u16(b, end - 1 - 4 - 2 * 2) - 1)
+
+
+def memo_pointer_to_twin(b):
+    """A meaning pointed at the long-value row of another meaning of the same length."""
+    by_length = {}
+    for n in data_pages(b, TABLE_DEF):
+        for row in range(rows(b, n)):
+            field = row_values(b, n, row)[2][1][0]
+            word = struct.unpack_from("<I", b, field)[0]
+            if word >> 24 == 0x40:
+                by_length.setdefault(word & 0xFFFFFF, []).append(field)
+    first, second = next(f for f in by_length.values() if len(f) == 2)
+    b[second + 4:second + 8] = b[first + 4:first + 8]
+
+
+def set_bytes(at, replacement):
+    """Replaces bytes at `at` of a value (negative: from its end)."""
+    def change(value):
+        i = at if at >= 0 else len(value) + at
+        return value[:i] + replacement + value[i + len(replacement):]
+    return change
+
+
+# Faults of the plain file, of the encoded one (re-encoded after the fault) and of the
+# compressed one.
+ROW_FAULTS = {
+    "null-bit-key": null_bit(OTO_NUM),
+    "null-bit-headword": null_bit(KELIME),
+    "null-bit-meaning": null_bit(ANLAMI),
+    "null-bit-headword-whole-page": null_bit(KELIME, whole_page=True),
+    "null-bit-meaning-last-page": null_bit(ANLAMI, n_of=last_data, row_of=last_row),
+    "long-value-named-twice": memo_pointer_to_twin,
+    "table-meaning-type-text": set_descriptor(table_def, ANLAMI, TYPE, 0x0A, width=1),
+    "table-headword-length-0": set_descriptor(table_def, KELIME, LENGTH, 0),
+}
+TEXT_FAULTS = {
+    "text-headword-lone-high-surrogate": value_bytes(KELIME, set_bytes(-2, b"\x3D\xD8")),
+    "text-headword-lone-low-surrogate": value_bytes(KELIME, set_bytes(0, b"\x42\xDE")),
+    "text-headword-ffff": value_bytes(KELIME, set_bytes(2, b"\xFF\xFF")),
+    "memo-text-lone-high-surrogate": value_bytes(ANLAMI, set_bytes(-2, b"\x3D\xD8")),
+    "memo-text-ffff": value_bytes(ANLAMI, set_bytes(0, b"\xFF\xFF")),
+}
+COMPRESSED_FAULTS = {
+    "compressed-headword-marker": value_bytes(KELIME, set_bytes(0, b"\xFF\xFF")),
+    "compressed-headword-trailing-switch": value_bytes(KELIME, set_bytes(-1, b"\x00")),
+    "memo-compressed-half-unit": shorten_meaning,
+    "memo-compressed-lone-surrogate": value_bytes(
+        ANLAMI, set_bytes(-2, b"\x3D\xD8"), row_of=in_row_meaning_row),
+    "memo-compressed-ffff": value_bytes(ANLAMI, set_bytes(-2, b"\xFF\xFF"),
+                                        row_of=in_row_meaning_row),
+    "memo-compressed-trailing-switch": value_bytes(ANLAMI, set_bytes(-1, b"\x00"), row_of=first_row),
+}
 
 FAULTS = {
     # The row offsets of a data page.
@@ -258,12 +426,19 @@ def main():
     subprocess.run([maker, "--created", "2024-05-17", "-o", base, tsv], check=True)
     good = base.read_bytes()
     assert len(data_pages(good, TABLE_DEF)) >= 2 and len(lval_pages(good)) >= 2
-    for name, fault in FAULTS.items():
-        damaged = bytearray(good)
-        fault(damaged)
-        assert damaged != good, name
-        (folder / f"{name}.mdb").write_bytes(damaged)
-
+    compressed = bytearray(good)
+    compress_rows(compressed)
+    (folder / "base-compressed.mdb").write_bytes(compressed)
+    (folder / "base-encrypted.mdb").write_bytes(encrypted(good))
+    variants = [("", good, {**FAULTS, **ROW_FAULTS, **TEXT_FAULTS}, lambda b: b),
+                ("-encrypted", good, ROW_FAULTS, encrypted),
+                ("", compressed, COMPRESSED_FAULTS, lambda b: b)]
+    for suffix, sound, faults, finish in variants:
+        for name, fault in faults.items():
+            damaged = bytearray(sound)
+            fault(damaged)
+            assert damaged != sound, name
+            (folder / f"{name}{suffix}.mdb").write_bytes(finish(damaged))
 
 if __name__ == "__main__":
     main()

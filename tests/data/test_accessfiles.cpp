@@ -1,16 +1,14 @@
-// Files made by real database engines (see the fixtures' README): header, password, text
+// Files made by real database engines (tests/data/access/README.md): header, password, text
 // decoding and the clean failure of a dictionary open on a file without table "Zelto".
 #include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
 
 #include "base/error.h"
 #include "data/jetfile.h"
+#include "tests/data/accessfiles.h"
 #include "tests/data/storefixture.h"
 
 namespace {
-
-const QString kFolder = QStringLiteral(ZELTO_SHARED_DIR "/fixtures/access/");
 
 struct AccessFile {
     const char* name;
@@ -45,18 +43,12 @@ QStringList textColumn(TJetFile& file, const QString& table, const QString& colu
     return values;
 }
 
-class AccessFileTest : public StoreTest {
-protected:
-    void SetUp() override {
-        if (!QDir(kFolder).exists())
-            GTEST_SKIP() << "no fixtures folder at " << qPrintable(kFolder);
-    }
-};
+class AccessFileTest : public StoreTest {};
 
 TEST_F(AccessFileTest, OpensWithTheStoredPasswordOnly) {
     for (const auto& f : kFiles) {
         SCOPED_TRACE(f.name);
-        const QString file = kFolder + QString::fromUtf8(f.name);
+        const QString file = accessFile(QString::fromUtf8(f.name));
         const QByteArray before = digestOf(file);
         TJetFile opened(file, QString::fromUtf8(f.password));
         EXPECT_EQ(opened.tableNames(), f.tables);
@@ -74,25 +66,25 @@ TEST_F(AccessFileTest, ReadsTextAndMemosAsTheEngineWroteThem) {
     const QStringList oneTwoThree = {"One", "Two", "Three"};
     for (const char* name :
          {"mdbreader_V2000_no-password.mdb", "mdbreader_V2003_no-password.mdb"}) {
-        TJetFile file(kFolder + QString::fromUtf8(name), QString());
+        TJetFile file(accessFile(QString::fromUtf8(name)), QString());
         EXPECT_EQ(textColumn(file, QStringLiteral("table1"), QStringLiteral("DATA")), oneTwoThree)
             << name;
     }
-    TJetFile withPassword(kFolder + QStringLiteral("mdbreader_V2000_with-password.mdb"),
+    TJetFile withPassword(accessFile(QStringLiteral("mdbreader_V2000_with-password.mdb")),
                           QStringLiteral("password"));
     EXPECT_EQ(textColumn(withPassword, QStringLiteral("Table1"), QStringLiteral("Data")),
               oneTwoThree);
 
-    TJetFile encrypted(kFolder + QStringLiteral("jackcessencrypt_db-enc.mdb"), QString());
+    TJetFile encrypted(accessFile(QStringLiteral("jackcessencrypt_db-enc.mdb")), QString());
     EXPECT_EQ(textColumn(encrypted, QStringLiteral("Table1"), QStringLiteral("col1")),
               QStringList({"hello", "world"}));
 
-    TJetFile jet3(kFolder + QStringLiteral("mdbreader_V1997_no-password.mdb"), QString());
+    TJetFile jet3(accessFile(QStringLiteral("mdbreader_V1997_no-password.mdb")), QString());
     EXPECT_EQ(jet3.header().version, TJetHeader::Jet3);
     EXPECT_EQ(textColumn(jet3, QStringLiteral("Table1"), QStringLiteral("A")),
               QStringList({"a", "abcdefg"}));
 
-    TJetFile dates(kFolder + QStringLiteral("mdbtestdata_DateTestDatabase.mdb"), QString());
+    TJetFile dates(accessFile(QStringLiteral("mdbtestdata_DateTestDatabase.mdb")), QString());
     dates.openTable(QStringLiteral("DateTest"));
     std::vector<quint32> rows;
     dates.scanText(dates.columnIndex(QStringLiteral("ShortTextCol")),
@@ -108,7 +100,7 @@ TEST_F(AccessFileTest, TheDictionaryTableFailsToOpenCleanly) {
     for (const auto& f : kFiles) {
         for (const char* table : {"Zelto", f.tables.isEmpty() ? "Zelto" : "Table1"}) {
             SCOPED_TRACE(std::string(f.name) + " " + table);
-            path = kFolder + QString::fromUtf8(f.name);
+            path = accessFile(QString::fromUtf8(f.name));
             configure(QString::fromUtf8(f.password));
             dbdata.setTableName(QString::fromUtf8(table));
             const QByteArray before = digestOf(path);

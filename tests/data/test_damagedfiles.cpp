@@ -8,6 +8,8 @@
 
 #include "base/error.h"
 #include "data/jetfile.h"
+#include "data/jetformat.h"
+#include "tests/data/accessfiles.h"
 #include "tests/data/storefixture.h"
 
 namespace {
@@ -59,16 +61,26 @@ protected:
     const std::vector<TTestEntry> entries = writtenEntries();
 };
 
-TEST_F(DamagedFilesTest, TheUndamagedDictionaryReadsBack) {
-    EXPECT_EQ(readBack(kDamaged + QStringLiteral("base.mdb")), TOutcome::Correct);
+// The sound dictionary as the maker wrote it, with its text compressed and with its pages
+// encoded: the copies the faults are made in.
+bool isSound(const QString& name) { return name.startsWith(QStringLiteral("base")); }
+
+TEST_F(DamagedFilesTest, TheUndamagedDictionariesReadBack) {
+    const QStringList files =
+        QDir(kDamaged).entryList({QStringLiteral("base*.mdb")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(files.size(), 3);
+    for (const QString& name : files) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(readBack(kDamaged + name), TOutcome::Correct);
+    }
 }
 
 TEST_F(DamagedFilesTest, EveryFaultFailsAndNoneShowsWrongData) {
     const QStringList files =
         QDir(kDamaged).entryList({QStringLiteral("*.mdb")}, QDir::Files, QDir::Name);
-    ASSERT_GT(files.size(), 40);
+    ASSERT_GT(files.size(), 70);
     for (const QString& name : files) {
-        if (name == QStringLiteral("base.mdb")) continue;
+        if (isSound(name)) continue;
         SCOPED_TRACE(name.toStdString());
         const TOutcome outcome = readBack(kDamaged + name);
         EXPECT_NE(outcome, TOutcome::WrongData);
@@ -115,9 +127,7 @@ TEST_F(DamagedFilesTest, SparseFilesWhoseMapNamesMorePagesThanTheyHoldFailToOpen
 // Jet 3 rows, cracked by libmdb, must agree with the definition too: a real engine's file
 // with one count or offset of a row changed.
 TEST(DamagedJet3File, ARowWhoseCountsOrOffsetsDisagreeIsDamage) {
-    const QString fixture =
-        QStringLiteral(ZELTO_SHARED_DIR "/fixtures/access/mdbreader_V1997_no-password.mdb");
-    if (!QFileInfo::exists(fixture)) GTEST_SKIP() << "no fixture " << qPrintable(fixture);
+    const QString fixture = accessFile(QStringLiteral("mdbreader_V1997_no-password.mdb"));
     const QByteArray good = fileBytes(fixture);
     // Table1's rows are on page 31; row 1 ends where row 0 starts. Row offsets follow the
     // row count at 8.
@@ -151,12 +161,35 @@ TEST(DamagedJet3File, ARowWhoseCountsOrOffsetsDisagreeIsDamage) {
     }
 }
 
+// A page read past the end of the file fails, yet libmdb notes the page as the one its buffer
+// holds, which still holds the page read before: every later read of it must fail too, not
+// give that page's rows. Cut in place, before the last row's page, under the open file.
+TEST(DamagedFileRead, AfterAFailedPageReadTheBufferIsNotTrusted) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Zelto.Mdb"));
+    writeDictionary(path, manyEntries());
+    TJetFile file(path, QString());
+    file.openTable(QStringLiteral("Zelto"));
+    std::vector<TJetFile::TRowLocation> locations;
+    file.scanText(
+        file.columnIndex(QStringLiteral("KELIME")),
+        [&](TJetFile::TRowLocation location, QStringView) { locations.push_back(location); });
+    const quint32 lastPage = locations.back() / JetFormat::kRowsPerPageLimit;
+    ASSERT_LT(locations.front() / JetFormat::kRowsPerPageLimit, lastPage - 1);
+    const QStringList first = file.readRow(locations.front());
+    QFile cut(path);
+    ASSERT_TRUE(cut.resize(qint64(lastPage - 1) * 4096));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        EXPECT_THROW(file.readRow(locations.back()), EZeltoError);
+    }
+    EXPECT_EQ(file.readRow(locations.front()), first);
+}
+
 // The store benchmark asks libmdb about a file only once the store has read it: libmdb's
 // catalog reader loops on this Jet 3 file cut short, printing warnings without end.
 TEST(StoreBenchmark, RefusesAFileTheStoreRefusesBeforeAskingLibmdb) {
-    const QString fixture =
-        QStringLiteral(ZELTO_SHARED_DIR "/fixtures/access/mdbreader_V1997_no-password.mdb");
-    if (!QFileInfo::exists(fixture)) GTEST_SKIP() << "no fixture " << qPrintable(fixture);
+    const QString fixture = accessFile(QStringLiteral("mdbreader_V1997_no-password.mdb"));
     QTemporaryDir dir;
     const QString cut = dir.filePath(QStringLiteral("cut.mdb"));
     writeFileBytes(cut, fileBytes(fixture).left(46 * 2048));

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <filesystem>
 
 #include "data/jetheader.h"
+#include "tests/data/accessfiles.h"
 
 namespace {
 
 QByteArray page0Of(const QString& name) {
-    QFile file(QStringLiteral(ZELTO_SHARED_DIR "/fixtures/access/") + name);
+    QFile file(accessFile(name));
     if (!file.open(QIODevice::ReadOnly)) return {};
     return file.read(JetHeader::kJet4PageSize);
 }
@@ -35,8 +35,6 @@ TEST(JetHeader, DecodesFilesMadeByRealEngines) {
         {"jackcessencrypt_db-enc.mdb", 1, "", true},
         {"mdbreader_V1997_no-password.mdb", 0, "", false},
     };
-    if (!std::filesystem::exists(ZELTO_SHARED_DIR "/fixtures/access"))
-        GTEST_SKIP() << "reference files not found in " ZELTO_SHARED_DIR "/fixtures/access";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         const QByteArray page = page0Of(QString::fromLatin1(c.file));
@@ -54,7 +52,7 @@ TEST(JetHeader, PasswordRoundTripsThroughMaskAndDate) {
     for (const QString& password : passwords) {
         SCOPED_TRACE(password.toStdString());
         QByteArray page = page0Of(QStringLiteral("mdbreader_V2000_no-password.mdb"));
-        if (page.isEmpty()) GTEST_SKIP() << "reference files not found";
+        ASSERT_EQ(page.size(), JetHeader::kJet4PageSize);
         auto raw =
             std::span(reinterpret_cast<std::uint8_t*>(page.data()), std::size_t(page.size()));
         JetHeader::toggleMask(raw, TJetHeader::Jet4);

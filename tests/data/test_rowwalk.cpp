@@ -4,16 +4,14 @@
 #include <iconv.h>
 #include <mdbtools.h>
 
-#include <QDir>
 #include <QFile>
 
 #include "data/jetfile.h"
+#include "tests/data/accessfiles.h"
 #include "tests/data/dictionaryfile.h"
 #include "tests/data/storefixture.h"
 
 namespace {
-
-const QString kFolder = QStringLiteral(ZELTO_SHARED_DIR "/fixtures/access/");
 
 struct TRow {
     quint32 location;
@@ -67,7 +65,6 @@ void expectSameWalks(const QString& path, const QString& password) {
 }
 
 TEST(RowWalk, FilesFromRealEnginesGiveLibmdbsRows) {
-    if (!QDir(kFolder).exists()) GTEST_SKIP() << "no fixtures folder at " << qPrintable(kFolder);
     const std::pair<const char*, const char*> files[] = {
         {"mdbreader_V2000_with-password.mdb", "password"},
         {"mdbreader_V2000_no-password.mdb", ""},
@@ -79,7 +76,7 @@ TEST(RowWalk, FilesFromRealEnginesGiveLibmdbsRows) {
     };
     for (const auto& [name, password] : files) {
         SCOPED_TRACE(name);
-        expectSameWalks(kFolder + QString::fromUtf8(name), QString::fromUtf8(password));
+        expectSameWalks(accessFile(QString::fromUtf8(name)), QString::fromUtf8(password));
     }
 }
 

@@ -254,6 +254,26 @@ TEST_F(StoreTest, OpensOnlyWithTheStoredPassword) {
     }
 }
 
+// The window keeps its settings' password as the connection's state; the string is made
+// only when asked for, and is the run-time string.
+TEST_F(StoreTest, TheRunTimeSettingsOpenWithTheirPasswordAsTheyAre) {
+    const char* passwords[] = {"a;b\"c'd=e", " boşluk ", "x;Provider=Evil;", "şifre"};
+    for (const char* p : passwords) {
+        SCOPED_TRACE(p);
+        const QString password = QString::fromUtf8(p);
+        dbdata.Close();
+        MyConnection.Close();
+        writeDictionary(path, entriesOf({"elma"}), password);
+        MyConnection.setDatabasePassword(password.chopped(1));
+        EXPECT_THROW(dbdata.Open(), EZeltoError);
+        MyConnection.setDatabasePassword(password);
+        EXPECT_EQ(MyConnection.ConnectionString(),
+                  TJetConnection::runTimeConnectionString(password));
+        dbdata.Open();
+        EXPECT_EQ(current(), QStringLiteral("elma"));
+    }
+}
+
 TEST_F(StoreTest, OpensOnlyThroughTheJetProvider) {
     writeDictionary(path, entriesOf({"elma"}));
     const char* strings[] = {
@@ -328,6 +348,54 @@ TEST_F(StoreTest, RefreshSeesAFileThatAppearsIsReplacedOrDisappears) {
     EXPECT_FALSE(dbdata.Active());
     EXPECT_TRUE(MyConnection.Connected());
     EXPECT_EQ(notifications, 3);
+}
+
+// A file changed on disk under the open table: nothing more is read from it, the headword
+// list aside (it was read whole at open), until Refresh reads the new one.
+TEST_F(StoreTest, AFileChangedOnDiskIsReadNoMoreUntilRefreshed) {
+    const QString elsewhere = dir.filePath(QStringLiteral("other.mdb"));
+    writeDictionary(elsewhere, entriesOf({"kiraz", "incir"}));
+    const QByteArray other = fileBytes(elsewhere);
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"copied over in place", [&] { writeFileBytes(path, other); }},
+        {"cut short in place", [&] { writeFileBytes(path, fileBytes(path).left(3 * 4096)); }},
+        {"another file renamed into place",
+         [&] {
+             replaceWith({"kiraz", "incir"});
+         }},
+    };
+    for (const auto& [change, apply] : changes) {
+        SCOPED_TRACE(change);
+        openWith({"elma", "erik"});
+        const QString meaning = QStringLiteral("ANLAMI");
+        EXPECT_EQ(dbdata.FieldByName(meaning), QStringLiteral("meaning of elma"));
+        EXPECT_FALSE(dbdata.FileChanged());
+        apply();
+        EXPECT_TRUE(dbdata.FileChanged());
+        dbdata.Next();
+        try {
+            dbdata.FieldByName(meaning);
+            ADD_FAILURE() << "read from the changed file";
+        } catch (const EZeltoError& error) {
+            EXPECT_STREQ(error.what(), "dbdata: The database file changed");
+        }
+        if (std::string_view(change) == "cut short in place") {
+            EXPECT_THROW(dbdata.Refresh(), EZeltoError);
+            EXPECT_FALSE(dbdata.FileChanged());  // closed: nothing to compare
+        } else {
+            dbdata.Refresh();
+            EXPECT_FALSE(dbdata.FileChanged());
+            EXPECT_EQ(dbdata.FieldByName(meaning), QStringLiteral("meaning of kiraz"));
+        }
+        dbdata.Close();
+        ASSERT_TRUE(QFile::remove(path));
+    }
+    // Deleted: the open file still reads whole, and is what the table shows.
+    openWith({"elma", "erik"});
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_FALSE(dbdata.FileChanged());
+    dbdata.Next();
+    EXPECT_EQ(dbdata.FieldByName(QStringLiteral("ANLAMI")), QStringLiteral("meaning of erik"));
 }
 
 // A read begun ahead gives what Open would, its failure included, and only to the next Open.

@@ -1,11 +1,13 @@
 #!/usr/bin/python3
-"""Faults while Zelto runs: the dictionary deleted or replaced before "Güncelle", the
-accessibility bus killed around a lookup, the tray host killed and started again, a foreign
-control holding a megabyte of text. Zelto never crashes, says what failed and stays usable.
+"""Faults while Zelto runs: the dictionary deleted before "Güncelle", replaced or written over
+in place (seen without "Güncelle"), the accessibility bus killed around a lookup, the tray
+host killed and started again, a foreign control holding a megabyte of text. Zelto never
+crashes, says what failed and stays usable.
 
 usage: test_faults.py CASE ZELTO MKDICT TSV"""
 import os
 import re
+import shutil
 import signal
 import subprocess
 import sys
@@ -59,32 +61,49 @@ def dictionary_deleted(zelto, root):
     zelto.wait_header("balık")
 
 
+def entries_of(tsv):
+    unescape = {"n": "\n", "t": "\t", "\\": "\\"}
+    entries = []
+    for line in open(tsv, encoding="utf-8").read().splitlines():
+        headword, meaning = line.split("\t", 1)
+        entries.append((headword, re.sub(r"\\(.)", lambda m: unescape[m.group(1)], meaning)))
+    return entries
+
+
+def expect_entries(zelto, entries):
+    """Every row, walked with "Sonraki": its headword with its own meaning."""
+    zelto.press("İlk")
+    for i, (headword, meaning) in enumerate(entries):
+        if i:
+            zelto.press("Sonraki")
+        zelto.wait_header(headword)
+        assert zelto.meaning() == meaning, "%s shows %r" % (headword, zelto.meaning())
+
+
 def dictionary_replaced(zelto, root):
-    original = open(zelto.dictionary, "rb").read()
-    # Renamed over the old file, as an update does.
+    original = os.path.join(root, "original.mdb")
+    shutil.copyfile(zelto.dictionary, original)
+    # Renamed over the old file, as an update does: the window reads the new one by itself.
     os.replace(other_dictionary(zelto, root, "new.mdb"), zelto.dictionary)
-    zelto.press("Güncelle")
     zelto.wait_header("armut")
-    assert zelto.meaning() == "pear", zelto.meaning()
-    # Overwritten in place while the open table still points into it: moving may fail with a
-    # message, never crash; "Güncelle" reads the new contents.
-    with open(zelto.dictionary, "wb") as out:
-        out.write(original)
-    zelto.press("Son")
-    if zelto.dialog_texts():
-        zelto.close_dialog()
+    expect_entries(zelto, entries_of(os.path.join(root, "other.tsv")))
+    # Copied over in place (the file keeps its inode) while the table points into it: the
+    # list and the meanings come from the new contents, by themselves.
+    inode = os.stat(zelto.dictionary).st_ino
+    subprocess.run(["cp", original, zelto.dictionary], check=True)
+    assert os.stat(zelto.dictionary).st_ino == inode, "cp made a new file"
+    zelto.wait_header("abdest")
+    expect_entries(zelto, entries_of(zelto.tsv))
+    still_usable(zelto)
+    # Cut short in place: the open-failure message by itself, and the window lives on.
+    with open(original, "rb") as whole, open(zelto.dictionary, "r+b") as out:
+        out.truncate(len(whole.read()) // 2)
+    expect_box(zelto, MISSING)
+    assert zelto.proc.poll() is None
+    subprocess.run(["cp", original, zelto.dictionary], check=True)
     zelto.press("Güncelle")
     zelto.wait_header("abdest")
     still_usable(zelto)
-    # Cut short: the open-failure message, and the window lives on.
-    with open(zelto.dictionary, "wb") as out:
-        out.write(original[: len(original) // 2])
-    zelto.press("Güncelle")
-    expect_box(zelto, MISSING)
-    with open(zelto.dictionary, "wb") as out:
-        out.write(original)
-    zelto.press("Güncelle")
-    zelto.wait_header("abdest")
 
 
 def own_process(name):

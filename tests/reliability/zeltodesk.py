@@ -110,7 +110,7 @@ class Zelto:
     """Zelto copied into a folder of its own with its dictionary beside it, as installed."""
 
     def __init__(self, program, mkdict, tsv, root, home=None, cwd=None, trace=None,
-                 wrapper=()):
+                 wrapper=(), environment=None):
         self.dir = os.path.join(root, "prog")
         os.makedirs(self.dir, exist_ok=True)
         self.program = os.path.join(self.dir, "zelto")
@@ -118,10 +118,12 @@ class Zelto:
         self.dictionary = os.path.join(self.dir, DICTIONARY)
         make_dictionary(mkdict, tsv, self.dictionary)
         self.mkdict = mkdict
+        self.tsv = tsv
         self.home = home
         self.cwd = cwd or root
         self.trace = trace
         self.wrapper = list(wrapper)
+        self.environment = environment or {}  # a value of None removes the variable
         self.proc = None
         self.pid = None
         self.app = None
@@ -132,6 +134,11 @@ class Zelto:
             env["HOME"] = self.home
             for key in ("XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"):
                 env.pop(key, None)
+        for key, value in self.environment.items():
+            if value is None:
+                env.pop(key, None)
+            else:
+                env[key] = value
         command = [self.program]
         if self.trace:
             # A sanitizer build's leak check cannot run under ptrace; the rest of ASan can.

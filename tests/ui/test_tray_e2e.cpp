@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonObject>
+#include <QLibraryInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -25,6 +26,38 @@ const QStringList kCikis{"Down", "Down", "Down", "Return"};
 const QStringList kAuthorLine{"Down", "Down", "Down", "Down", "Return"};
 
 bool trayRuns() { return !run("xdotool", {"search", "--class", "trayer"}).isEmpty(); }
+
+// The signals that end Zelto on its clean path: a kill, Ctrl+C, the terminal or the session
+// closing.
+const std::pair<const char*, int> kTerminationSignals[] = {
+    {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+
+void addTerminationSignalRows() {
+    QTest::addColumn<int>("signal");
+    for (const auto& [name, signal] : kTerminationSignals) QTest::newRow(name) << signal;
+}
+
+// Starts the program in dir under strace, each open of `path` taking 2 s, as on a slow disk
+// or network share, and sends it the signal once it has begun opening `path`. Its pid; empty
+// when it never got there.
+QString signalWhileOpening(QProcess& traced, const QString& dir, const QString& path, int signal) {
+    QTemporaryDir traceDir;
+    const QString trace = traceDir.filePath("trace");
+    // LeakSanitizer cannot run under a tracer (the sanitizer build): no leak check here.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
+    traced.setProcessEnvironment(env);
+    traced.start("strace", {"-o", trace, "-P", path, "-e", "trace=openat", "-e",
+                            "inject=openat:delay_exit=2000000", dir + "/zelto"});
+    const auto opening = [&] {
+        QFile log(trace);
+        return log.open(QIODevice::ReadOnly) && log.readAll().contains(QFile::encodeName(path));
+    };
+    if (!traced.waitForStarted() || !QTest::qWaitFor(opening, 20000)) return {};
+    const QString pid = run("pgrep", {"-P", QString::number(traced.processId())});
+    if (!pid.isEmpty()) ::kill(pid_t(pid.toLongLong()), signal);
+    return pid;
+}
 
 }  // namespace
 
@@ -48,6 +81,8 @@ private slots:
     void aSignalEndsZeltoWhateverBoxIsUp();
     void aSignalDuringALongOpenEndsZelto_data();
     void aSignalDuringALongOpenEndsZelto();
+    void aSignalBeforeTheApplicationStandsEndsZelto_data();
+    void aSignalBeforeTheApplicationStandsEndsZelto();
     void withoutATrayTheWindowMinimizesNormally();
 
 private:
@@ -229,11 +264,7 @@ void TestTrayEndToEnd::theAuthorLineDoesNothing() {
     expectInTray();
 }
 
-void TestTrayEndToEnd::terminationSignalsEndCleanly_data() {
-    QTest::addColumn<int>("signal");
-    QTest::newRow("SIGTERM") << int(SIGTERM);
-    QTest::newRow("SIGINT") << int(SIGINT);
-}
+void TestTrayEndToEnd::terminationSignalsEndCleanly_data() { addTerminationSignalRows(); }
 
 void TestTrayEndToEnd::terminationSignalsEndCleanly() {
     QFETCH(int, signal);
@@ -247,7 +278,7 @@ void TestTrayEndToEnd::terminationSignalsEndCleanly() {
 void TestTrayEndToEnd::aSignalEndsZeltoWhateverBoxIsUp_data() {
     QTest::addColumn<int>("signal");
     QTest::addColumn<QString>("box");
-    for (const auto& [name, signal] : {std::pair("SIGTERM", SIGTERM), std::pair("SIGINT", SIGINT)})
+    for (const auto& [name, signal] : kTerminationSignals)
         for (const char* box : {"start-up", "error report", "key taken"})
             QTest::addRow("%s, %s box", name, box) << signal << QString(box);
 }
@@ -290,34 +321,14 @@ void TestTrayEndToEnd::aSignalEndsZeltoWhateverBoxIsUp() {
     expectEndedCleanly();
 }
 
-void TestTrayEndToEnd::aSignalDuringALongOpenEndsZelto_data() {
-    QTest::addColumn<int>("signal");
-    QTest::newRow("SIGTERM") << int(SIGTERM);
-    QTest::newRow("SIGINT") << int(SIGINT);
-}
+void TestTrayEndToEnd::aSignalDuringALongOpenEndsZelto_data() { addTerminationSignalRows(); }
 
 void TestTrayEndToEnd::aSignalDuringALongOpenEndsZelto() {
     QFETCH(int, signal);
-    // Every open of the dictionary file takes 2 s, as on a slow disk or network share.
-    QTemporaryDir traceDir;
-    const QString trace = traceDir.filePath("trace");
     QProcess traced;
-    // LeakSanitizer cannot run under a tracer (the sanitizer build): no leak check here.
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
-    traced.setProcessEnvironment(env);
-    traced.start("strace",
-                 {"-o", trace, "-P", programDir_.path() + "/Zelto.Mdb", "-e", "trace=openat", "-e",
-                  "inject=openat:delay_exit=2000000", programDir_.path() + "/zelto"});
-    QVERIFY(traced.waitForStarted());
-    const auto opening = [&trace] {
-        QFile log(trace);
-        return log.open(QIODevice::ReadOnly) && log.readAll().contains("Zelto.Mdb");
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(opening(), 20000);
-    const QString pid = run("pgrep", {"-P", QString::number(traced.processId())});
+    const QString pid =
+        signalWhileOpening(traced, programDir_.path(), programDir_.path() + "/Zelto.Mdb", signal);
     QVERIFY(!pid.isEmpty());
-    ::kill(pid_t(pid.toLongLong()), signal);
     // The open goes on to its end; then Zelto ends without showing its window.
     QElapsedTimer waited;
     waited.start();
@@ -328,6 +339,24 @@ void TestTrayEndToEnd::aSignalDuringALongOpenEndsZelto() {
         traced.waitForFinished(50);
     }
     expectEndedCleanly(traced);  // strace ends as the program it ran
+}
+
+void TestTrayEndToEnd::aSignalBeforeTheApplicationStandsEndsZelto_data() {
+    addTerminationSignalRows();
+}
+
+void TestTrayEndToEnd::aSignalBeforeTheApplicationStandsEndsZelto() {
+    QFETCH(int, signal);
+    // The platform plugin is opened while the application object is being made, before
+    // anything of it could take a signal.
+    const QString plugin = QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms/libqxcb.so";
+    QVERIFY(QFile::exists(plugin));
+    QProcess traced;
+    const QString pid = signalWhileOpening(traced, programDir_.path(), plugin, signal);
+    QVERIFY(!pid.isEmpty());
+    QVERIFY(traced.waitForFinished(20000));
+    QVERIFY(run("xdotool", {"search", "--pid", pid}).isEmpty());  // no window was ever made
+    expectEndedCleanly(traced);
 }
 
 void TestTrayEndToEnd::withoutATrayTheWindowMinimizesNormally() {

@@ -1,8 +1,8 @@
-#include "desktop/hotkey.h"
-
+// createHotkey (desktop/hotkey.h): the one place that knows every hotkey implementation.
 #include <QDBusConnection>
 #include <QGuiApplication>
 
+#include "desktop/hotkey.h"
 #include "desktop/portalhotkey.h"
 #include "desktop/unavailablehotkey.h"
 #include "desktop/x11hotkey.h"
