@@ -78,8 +78,8 @@ class Together:
 
 
 class PageHeldUp:
-    """Firefox whose page processes stand still from its activation until a moment after the
-    key, once its page shows TEXT on the bus."""
+    """Firefox with its page's processes stopped from the window's activation (once the page
+    shows TEXT on the bus) until a moment after the key."""
 
     def __init__(self, firefox, text):
         self.firefox = firefox
