@@ -404,6 +404,7 @@ AtspiAccessible* TAtspiCapture::heardFocus(std::optional<unsigned> foreground) c
 }
 
 QString TAtspiCapture::focusedText() {
+    inPassing_ = false;
     if (!attach()) fail(ForeignTextMessage::NotAttached);
     AtspiAccessible* heard = heardFocus({});
     TAccessible control(heard ? g_object_ref(heard) : nullptr);
@@ -418,5 +419,8 @@ QString TAtspiCapture::focusedText() {
             control.reset(g_object_ref(heard));
         }
     }
-    return textOf(innermost(std::move(control)).get());
+    control = innermost(std::move(control));
+    const QString text = textOf(control.get());
+    inPassing_ = text.isEmpty() && !hasText(control.get());
+    return text;
 }

@@ -30,6 +30,7 @@ public:
     TAtspiCapture& operator=(const TAtspiCapture&) = delete;
 
     QString focusedText() override;
+    bool focusInPassing() const override { return inPassing_; }
     void onFocusChange(TFocusChange handler) override;
 
 private:
@@ -46,4 +47,5 @@ private:
     std::deque<AtspiAccessible*> heard_;  // newest first, each held by a reference
     AtspiEventListener* changeListener_ = nullptr;
     TFocusChange focusChange_;
+    bool inPassing_ = false;
 };

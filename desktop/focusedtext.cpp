@@ -8,7 +8,8 @@
 TFocusedText::TFocusedText(std::unique_ptr<TForeignText> foreign) : foreign_(std::move(foreign)) {}
 
 QString TFocusedText::focusedText() {
-    if (OwnWindowFocused()) return OwnFocusedText();
+    foreignRead_ = !OwnWindowFocused();
+    if (!foreignRead_) return OwnFocusedText();
     // Qt takes the focus loss as final only a moment later; meanwhile the search box's
     // editor would still be open and keep its own text, as it never does once the focus
     // has left.

@@ -12,8 +12,10 @@ public:
     explicit TFocusedText(std::unique_ptr<TForeignText> foreign);
 
     QString focusedText() override;
+    bool focusInPassing() const override { return foreignRead_ && foreign_->focusInPassing(); }
     void onFocusChange(TFocusChange handler) override;
 
 private:
     std::unique_ptr<TForeignText> foreign_;
+    bool foreignRead_ = false;  // the last reading was another program's
 };

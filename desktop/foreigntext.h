@@ -25,6 +25,9 @@ public:
     // NoForeignSource when no other application has an active window, NoFocusedControl
     // when that window has no focused control.
     virtual QString focusedText() = 0;
+    // Whether the last focusedText() found the focus only passing through: a focused container
+    // with nothing to read (Firefox's content area, on its way to the page's field).
+    virtual bool focusInPassing() const { return false; }
 
     // Called on the GUI thread each time a control of another application takes the focus
     // (gained) or loses it, or a window of another application stops being active (not

@@ -20,6 +20,7 @@ public:
     explicit TPrimaryFallback(std::unique_ptr<TForeignText> bus) : bus_(std::move(bus)) {}
 
     QString focusedText() override;
+    bool focusInPassing() const override { return bus_->focusInPassing(); }
     void onFocusChange(TFocusChange handler) override { bus_->onFocusChange(std::move(handler)); }
 
 private:

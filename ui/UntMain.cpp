@@ -631,8 +631,7 @@ QString TFrmZelto::GetForeignFocus() { return ForeignText->focusedText(); }
 
 void TFrmZelto::LookupForeignText() {
     const QString text = GetForeignFocus();
-    // Nothing read may only mean the application is still handing its focus back.
-    if (text.isEmpty() && FocusReturn->awaitFurther()) return;
+    if (ForeignText->focusInPassing() && FocusReturn->awaitFurther()) return;
     EdtSearch->setStoredText(lowerAsciiLetters(text));
     EdtSearchKeyUp(nullptr, 0, {});
     // The result shows only on the dictionary page.
