@@ -283,6 +283,14 @@ bool hasText(AtspiAccessible* object) {
            has(statesOf(object), ATSPI_STATE_EDITABLE);
 }
 
+// A field reads as it is, even empty; a focused object that is no field and gives nothing to
+// read (Firefox's content area, or its page before the field inside takes the focus) holds the
+// focus only on its way to a control inside it.
+bool isField(AtspiAccessible* control) {
+    return roleOf(control) == ATSPI_ROLE_PASSWORD_TEXT ||
+           has(statesOf(control), ATSPI_STATE_EDITABLE);
+}
+
 // The bus daemon itself must answer, or every later call would wait out its own timeout.
 bool answers(DBusConnection* bus) {
     if (!dbus_connection_get_is_connected(bus)) return false;
@@ -421,6 +429,6 @@ QString TAtspiCapture::focusedText() {
     }
     control = innermost(std::move(control));
     const QString text = textOf(control.get());
-    inPassing_ = text.isEmpty() && !hasText(control.get());
+    inPassing_ = text.isEmpty() && !isField(control.get());
     return text;
 }

@@ -13,10 +13,6 @@ namespace {
 // GTK reports a control's focus coming back in a few events, the first before its state
 // says so: the lookup goes once they have stopped for this long.
 constexpr qint64 kSettleMs = 5;
-// The grab's focus loss may be reported just before the key's press is handled, both waiting
-// for this process on a loaded machine: a loss reported this shortly before counts as the
-// grab's.
-constexpr qint64 kEarlyLossMs = 50;
 
 }  // namespace
 
@@ -37,8 +33,11 @@ TFocusReturn::~TFocusReturn() { capture_.onFocusChange({}); }
 void TFocusReturn::forget(bool grabbed) {
     grabbed_ = grabbed;
     focusBack_ = false;
+    // The grab's focus loss may be reported before the key's press is handled, both waiting
+    // for this process on a loaded machine: one reported within the longer bound before it
+    // counts as the grab's.
     std::erase_if(
-        lost_, [&](const auto& loss) { return !grabbed || loss.second.elapsed() > kEarlyLossMs; });
+        lost_, [&](const auto& loss) { return !grabbed || loss.second.elapsed() > lostBoundMs_; });
 }
 
 void TFocusReturn::await() {
@@ -71,7 +70,7 @@ void TFocusReturn::onTimeout() {
 
 bool TFocusReturn::awaitFurther() {
     const qint64 left = lostBoundMs_ - waited_.elapsed();
-    if (own_ || lost_.empty() || left <= 0) return false;
+    if (own_ || left <= 0) return false;
     focusBack_ = false;  // only a report after this reading tells
     wait_.start(static_cast<int>(left));
     return true;

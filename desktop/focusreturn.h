@@ -27,10 +27,9 @@ public:
     // it already is, or when one of this program's windows has it) or when the bound is up.
     void await();
     // From settled's handler, when the lookup found the focus only passing through (Firefox's
-    // content area holds it before the page's field takes it): while an application that lost
-    // the focus to the key's grab may still be handing it back, waits as await does for its
-    // next report of a focus taken, within the same bound, and returns true: settled follows
-    // again. Else false.
+    // content area holds it before the page's field takes it): unless the bound is up, waits
+    // on within it, until the next report of a focus taken back from the grab, and returns
+    // true: settled follows again. Else false.
     bool awaitFurther();
 
 signals:

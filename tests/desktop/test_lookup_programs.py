@@ -20,7 +20,7 @@ from zeltodesk import Zelto, wait_for, xdotool  # noqa: E402
 # Only a hang comes near these.
 LOOKUP_TIMEOUT = 20
 # How long after the key a page held up (PageHeldUp) stands still: within the lookup's wait.
-HELD_UP_AFTER_KEY = 0.3
+HELD_UP_AFTER_KEY = 0.15
 
 # CASE: (start the program, given a folder and the build's folder of programs; whether it
 # starts before Zelto, while the switch is still off; the search box after the key, or None
@@ -88,6 +88,9 @@ class PageHeldUp:
         self.pages = []
 
     def activate(self):
+        # Its page builds its objects on the bus only where it shows: raised, not activated,
+        # so that the field's focus is not reported yet.
+        xdotool("windowraise", self.firefox.window)
         wait_for(lambda: self.firefox.shows(self.text), programs.START_TIMEOUT,
                  "the page on the accessibility bus")
         self.pages = subprocess.run(
