@@ -1,8 +1,14 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
-// Zelto takes no arguments that change what it does. --help and --version answer as every
-// program's do, before anything needs a display; anything else is a usage error (status 2).
-// Returns the exit status when the program ends here, nothing when it is to start.
-std::optional<int> AnswerCommandLine(int argc, char** argv);
+// What the command line asks. --help and --version answer as every program's do, before
+// anything needs a display; one word that is no option is to be looked up (`zelto WORD`, as
+// desktop dictionaries take it); anything else is a usage error (status 2).
+struct TCommandLine {
+    std::optional<int> exitStatus;  // the program ends here with it
+    std::string word;               // empty when none was given
+};
+
+TCommandLine AnswerCommandLine(int argc, char** argv);

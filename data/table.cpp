@@ -1,5 +1,7 @@
 #include "data/table.h"
 
+#include <algorithm>
+
 #include "base/error.h"
 #include "data/connection.h"
 #include "data/filestamp.h"
@@ -7,6 +9,14 @@
 #include "data/jetformat.h"
 #include "data/parallel.h"
 #include "data/textindex.h"
+
+namespace {
+
+// Past this many threads the open of a table of a million rows grew hardly shorter, by 5% or
+// less a thread, for as much processor time a thread as before.
+constexpr int kOpenThreadsThatPay = 8;
+
+}  // namespace
 
 struct TJetTable::TRead {
     std::unique_ptr<TJetFile> file;
@@ -94,7 +104,7 @@ std::unique_ptr<TJetTable::TRead> TJetTable::read(std::unique_ptr<TJetFile> file
     if (!meaning.isText && !meaning.isMemo) throw notText(DictionarySchema::kMeaningColumn);
 
     // Each of the scan's parts fills its own piece of the index and of the locations.
-    const int parts = Parallel::cores();
+    const int parts = std::min(Parallel::cores(), kOpenThreadsThatPay);
     std::vector<TTextIndex::TPart> pieces(parts);
     std::vector<Parallel::TOwnLines<std::vector<quint32>>> partLocations(parts);
     const quint32 reserved = file->statedRowCount() / parts + 1;

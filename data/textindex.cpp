@@ -2,11 +2,11 @@
 
 #include <QtEndian>
 #include <algorithm>
-#include <boost/sort/sort.hpp>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
-#include <functional>
+#include <iterator>
 #include <limits>
 #include <mutex>
 #include <new>
@@ -22,7 +22,11 @@ namespace {
 // The first eight key bytes as one big-endian number: most keys differ there.
 quint64 leadingBytes(std::string_view key) {
     quint64 v = 0;
-    if (!key.empty()) std::memcpy(&v, key.data(), std::min<std::size_t>(8, key.size()));
+    // A copy of a known size is one load, and most keys are as long.
+    if (key.size() >= 8)
+        std::memcpy(&v, key.data(), 8);
+    else if (!key.empty())
+        std::memcpy(&v, key.data(), key.size());
     return qFromBigEndian(v);
 }
 
@@ -34,31 +38,51 @@ void checkArena(std::size_t size) {
 // A row at its place in the order; twelve bytes, as the order is most of the index's size.
 struct [[gnu::packed]] TEntry {
     quint64 leading;
-    quint32 row;
+    quint32 row : 31;  // rows are counted in an int
+    // Whether the key holds more than its leading bytes tell: more bytes, or a zero last.
+    quint32 beyondLeading : 1;
 };
+
+TEntry entryOf(std::string_view key, quint32 row) {
+    return TEntry{leadingBytes(key), row, key.size() > 8 || (!key.empty() && key.back() == 0)};
+}
 
 // Rows between looks at whether the index is still wanted.
 constexpr quint32 kStopCheckRows = 1 << 14;
 // Fewer rows than this for a thread cost more in starting it than they save.
 constexpr std::size_t kRowsPerThread = 1 << 15;
+// Shorter runs of rows in order are lengthened by insertion before the merge: a merge
+// costs more per row than insertion does over so few.
+constexpr std::size_t kMinRun = 32;
 
-// The rule of the pass over rows in storage order that keeps those that continue the order:
-// a row below the last kept one goes aside, unless no more than a few kept rows above it
-// were what broke the order, which go aside instead. True when the row is kept.
-template <typename Less>
-bool keepInOrder(TEntry* kept, std::size_t& count, const TEntry& row, std::vector<TEntry>& aside,
-                 const Less& less) {
-    constexpr std::size_t kLookBack = 8;
-    std::size_t above = 0;
-    while (above < kLookBack && above < count && less(row, kept[count - 1 - above])) ++above;
-    if (above == kLookBack) {
-        aside.push_back(row);
-        return false;
+// Swaps the blocks [first, middle) and [middle, last), the shorter through a copy, as a
+// rotation moves rows one by one; returns where the first block now begins.
+TEntry* swapBlocks(TEntry* first, TEntry* middle, TEntry* last) {
+    const std::size_t left = std::size_t(middle - first), right = std::size_t(last - middle);
+    if (left <= right) {
+        const std::vector<TEntry> spare(first, middle);
+        std::memmove(first, middle, right * sizeof(TEntry));
+        std::memcpy(first + right, spare.data(), left * sizeof(TEntry));
+    } else {
+        const std::vector<TEntry> spare(middle, last);
+        std::memmove(first + right, first, left * sizeof(TEntry));
+        std::memcpy(first, spare.data(), right * sizeof(TEntry));
     }
-    aside.insert(aside.end(), kept + count - above, kept + count);
-    count -= above;
-    kept[count++] = row;
-    return true;
+    return first + right;
+}
+
+// Merges the ordered rows [from, fromEnd), set aside, with the ordered run [right, last),
+// writing from `to` on, which lies as many rows before `right` as were set aside.
+template <typename Aside, typename Run, typename Before>
+void mergeSetAside(Aside from, Aside fromEnd, Run right, Run last, Run to, const Before& before) {
+    while (from != fromEnd && right != last) {
+        // Without branches, as the side taken is seldom foreseeable.
+        const bool takeRight = before(*right, *from);
+        *to++ = takeRight ? *right : *from;
+        right += takeRight;
+        from += !takeRight;
+    }
+    std::copy(from, fromEnd, to);
 }
 
 }  // namespace
@@ -135,7 +159,43 @@ struct TTextIndex::TData {
         if (failure) std::rethrow_exception(failure);
     }
 
+    // Rows with equal keys keep storage order, as Locate finds the first of them.
+    bool less(const TEntry& a, const TEntry& b) const {
+        if (a.leading != b.leading) return a.leading < b.leading;
+        // Of two keys with the same leading bytes, one that holds no more is the other's
+        // beginning.
+        if (a.beyondLeading != b.beyondLeading) return b.beyondLeading;
+        if (a.beyondLeading) {
+            const int c = keyOf(a.row).compare(keyOf(b.row));
+            if (c != 0) return c < 0;
+        }
+        return a.row < b.row;
+    }
+    // `less` for the standard algorithms.
+    auto ordering() const {
+        return [this](const TEntry& a, const TEntry& b) { return less(a, b); };
+    }
+    // Makes the order; its phases follow.
     void sort(const std::stop_token& stop);
+    // Fills and orders the entries of the rows [from, to).
+    void sortSlice(quint32 from, quint32 to, const std::stop_token& stop);
+    // The entries of the rows [from, to) in storage order.
+    void fillEntries(quint32 from, quint32 to);
+    // Orders the entries [from, to) in runs, each at least kMinRun long where there are as
+    // many rows; returns the runs' first rows.
+    std::vector<quint32> findRuns(quint32 from, quint32 to, const std::stop_token& stop) const;
+    // Merges the runs that start at `runs` (the end last) into one.
+    void mergeRuns(std::vector<quint32> runs, int threads, const std::stop_token& stop) const;
+    // Merges the ordered runs [first, middle) and [middle, last) in place, over as many
+    // threads when the runs are long.
+    void mergeNeighbours(TEntry* first, TEntry* middle, TEntry* last, int threads) const;
+    // Of the first `below` rows the merge of [first, middle) and [middle, last) gives, how
+    // many come from the left run.
+    std::size_t leftRowsBelow(const TEntry* first, const TEntry* middle, const TEntry* last,
+                              std::size_t below) const;
+    // Merges the ordered runs [first, middle) and [middle, last) on this thread, the shorter
+    // one set aside.
+    void mergeInPlace(TEntry* first, TEntry* middle, TEntry* last) const;
     // The first sorted position whose key is not below the wanted key.
     quint32 lowerBound(const std::string& wanted) const;
     // Whether the key at a position begins with (partial) or equals the wanted key.
@@ -145,128 +205,155 @@ struct TTextIndex::TData {
     }
 };
 
-// Most dictionaries are stored in alphabetical order, or nearly so. Each part's stretch of
-// the order is filled by a thread of its own, which keeps there the rows that continue the
-// order and takes the others aside, sorted; the stretches are then joined, and the few rows
-// aside, now a handful of sorted runs, merged into one and then into the kept rows over the
-// threads. Linear in the rows kept. A table far from that order is sorted as a whole instead.
+// Dictionaries are stored in the order their makers sorted them, which under Zelto's
+// collation is one run of rows in order or many, each row seldom far from its place. The
+// rows are split into slices over threads, each of which orders its slice by a merge of the
+// runs it finds, or by a sort when it finds no order; the slices are then merged in pairs,
+// level by level, the pairs of a level over the threads. A merge leaves alone the rows
+// already in place at either end, so runs that hardly overlap cost little more than
+// finding them, and sets aside no more than the shorter run.
 void TTextIndex::TData::sort(const std::stop_token& stop) {
     const std::size_t n = size();
     order = std::make_unique_for_overwrite<TEntry[]>(n);
-    TEntry* const begin = order.get();
-    // Rows with equal keys keep storage order, as Locate finds the first of them.
-    const auto less = [this](const TEntry& a, const TEntry& b) {
-        if (a.leading != b.leading) return a.leading < b.leading;
-        const int c = keyOf(a.row).compare(keyOf(b.row));
-        return c != 0 ? c < 0 : a.row < b.row;
-    };
-    const auto entryOf = [](const TPart& part, quint32 first, quint32 row) {
-        return TEntry{leadingBytes(part.keyAt(row)), first + row};
-    };
     // Threads pay for themselves only on many rows.
-    const int threads = int(std::clamp<std::size_t>(n / kRowsPerThread, 1, parts.size()));
-    const auto eachPart = [&](const std::function<void(std::size_t p)>& work) {
-        Parallel::run(threads, [&](int thread, const std::atomic<bool>&) {
-            for (std::size_t p = parts.size() * thread / threads;
-                 p < parts.size() * (thread + 1) / threads && !stop.stop_requested(); ++p)
-                work(p);
-        });
-    };
-    const auto sortRows = [&](TEntry* from, TEntry* to) {
-        if (std::size_t(to - from) < kRowsPerThread)
-            std::sort(from, to, less);
-        else
-            boost::sort::block_indirect_sort(from, to, less, unsigned(Parallel::cores()));
-    };
-    // More rows aside than this tell a table far from that order, whose rows aside would cost
-    // more memory than they save time.
-    const auto tooManyAside = [](std::size_t rows) { return rows / 8 + 8; };
-
-    struct TStretch {
-        std::size_t kept = 0;
-        std::vector<TEntry> aside;
-    };
-    std::vector<Parallel::TOwnLines<TStretch>> stretches(parts.size());
-    std::atomic<bool> farFromOrder = false;
-    eachPart([&](std::size_t p) {
-        const TPart& part = parts[p];
-        TStretch& stretch = stretches[p].value;
-        for (quint32 row = 0; row < part.size() && !farFromOrder; ++row) {
-            if (row % kStopCheckRows == 0 && stop.stop_requested()) return;
-            keepInOrder(begin + partStart[p], stretch.kept, entryOf(part, partStart[p], row),
-                        stretch.aside, less);
-            if (stretch.aside.size() > tooManyAside(part.size())) farFromOrder = true;
-        }
-        if (!farFromOrder) std::sort(stretch.aside.begin(), stretch.aside.end(), less);
+    const int threads = int(std::clamp<std::size_t>(n / kRowsPerThread, 1, Parallel::cores()));
+    std::vector<quint32> slices;
+    for (int slice = 0; slice <= threads; ++slice) slices.push_back(quint32(n * slice / threads));
+    Parallel::run(threads, [&](int slice, const std::atomic<bool>&) {
+        sortSlice(slices[slice], slices[slice + 1], stop);
     });
-    if (stop.stop_requested()) return;
+    mergeRuns(std::move(slices), threads, stop);
+}
 
-    std::size_t kept = 0;
-    std::vector<TEntry> aside;
-    for (std::size_t p = 0; p < parts.size() && !farFromOrder; ++p) {
-        TStretch& stretch = stretches[p].value;
-        // Where one stretch meets the last, the rule decides until a row is kept; the rows
-        // after it are above it already.
-        TEntry* from = begin + partStart[p];
-        TEntry* const end = from + stretch.kept;
-        while (from != end && !keepInOrder(begin, kept, *from++, aside, less)) {
-        }
-        std::memmove(begin + kept, from, std::size_t(end - from) * sizeof(TEntry));
-        kept += std::size_t(end - from);
-        aside.insert(aside.end(), stretch.aside.begin(), stretch.aside.end());
-        stretch.aside = {};
-        if (aside.size() > tooManyAside(n)) farFromOrder = true;
-    }
-    if (farFromOrder) {
-        stretches.clear();
-        aside = {};
-        eachPart([&](std::size_t p) {
-            for (quint32 row = 0; row < parts[p].size(); ++row)
-                begin[partStart[p] + row] = entryOf(parts[p], partStart[p], row);
-        });
-        if (!stop.stop_requested()) sortRows(begin, begin + n);
+void TTextIndex::TData::sortSlice(quint32 from, quint32 to, const std::stop_token& stop) {
+    for (quint32 at = from; at < to && !stop.stop_requested(); at += kStopCheckRows)
+        fillEntries(at, std::min(to, at + kStopCheckRows));
+    if (stop.stop_requested()) return;  // the entries may not all be there
+    TEntry* const begin = order.get();
+    const auto before = ordering();
+    // Rows in no order, in runs of two or three, are sorted sooner than their runs merged.
+    std::size_t descents = 0;
+    for (quint32 row = from + 1; row < to; ++row) descents += less(begin[row], begin[row - 1]);
+    if (descents > (to - from) / 3) {
+        std::sort(begin + from, begin + to, before);
         return;
     }
-    if (stop.stop_requested()) return;
-    if (aside.empty()) return;
-    boost::sort::flat_stable_sort(aside.begin(), aside.end(), less);
-    // The rows aside go in by a merge from the top down, in chunks of them over threads. A
-    // chunk's kept rows are those between its first row aside and the next chunk's: they and
-    // the chunk's rows aside fill a stretch of their own, which starts above the chunk's kept
-    // rows by the number of rows aside below it. The chunks below write over the start of a
-    // chunk's kept rows, as far as that number, so each chunk first sets aside what of them
-    // lies there. Chunks are few enough that those copies stay small beside the order.
-    const std::size_t chunks = std::clamp<std::size_t>(n / (8 * aside.size()), 1, threads);
-    std::vector<std::size_t> firstAside(chunks + 1), firstKept(chunks + 1);
-    for (std::size_t c = 0; c <= chunks; ++c) {
-        firstAside[c] = aside.size() * c / chunks;
-        firstKept[c] =
-            c == chunks
-                ? kept
-                : std::size_t(std::upper_bound(begin, begin + kept, aside[firstAside[c]], less) -
-                              begin);
+    std::vector<quint32> runs = findRuns(from, to, stop);
+    runs.push_back(to);
+    mergeRuns(std::move(runs), 1, stop);
+}
+
+void TTextIndex::TData::fillEntries(quint32 from, quint32 to) {
+    quint32 local = from;
+    std::size_t p = std::size_t(&partOf(local) - parts.data());
+    for (quint32 row = from; row < to; ++row, ++local) {
+        while (local == parts[p].size()) {
+            ++p;
+            local = 0;
+        }
+        order[row] = entryOf(parts[p].keyAt(local), row);
     }
-    std::vector<std::vector<TEntry>> overwritten(chunks);
-    for (std::size_t c = 0; c < chunks; ++c)
-        overwritten[c].assign(begin + firstKept[c],
-                              begin + std::min(firstKept[c] + firstAside[c], firstKept[c + 1]));
-    Parallel::run(int(chunks), [&](int chunk, const std::atomic<bool>&) {
-        const std::size_t c = std::size_t(chunk);
-        const std::size_t keptFrom = firstKept[c], lift = firstAside[c];
-        const std::vector<TEntry>& saved = overwritten[c];
-        const auto keptRow = [&](std::size_t i) -> const TEntry& {
-            return i < keptFrom + saved.size() ? saved[i - keptFrom] : begin[i];
-        };
-        std::size_t i = firstKept[c + 1], j = firstAside[c + 1], to = i + j;
-        while (j > lift)
-            begin[--to] =
-                i > keptFrom && less(aside[j - 1], keptRow(i - 1)) ? keptRow(--i) : aside[--j];
-        // The kept rows left all move up by the rows aside below them.
-        const std::size_t inPlace = std::min(i, keptFrom + saved.size());
-        std::memmove(begin + inPlace + lift, begin + inPlace, (i - inPlace) * sizeof(TEntry));
-        std::copy(saved.begin(), saved.begin() + std::ptrdiff_t(inPlace - keptFrom),
-                  begin + keptFrom + lift);
+}
+
+std::vector<quint32> TTextIndex::TData::findRuns(quint32 from, quint32 to,
+                                                 const std::stop_token& stop) const {
+    std::vector<quint32> starts;
+    TEntry* const begin = order.get();
+    const auto before = ordering();
+    for (quint32 start = from; start < to && !stop.stop_requested();) {
+        quint32 end = start + 1;
+        while (end < to && !less(begin[end], begin[end - 1])) ++end;
+        // A short run takes in the rows after it by insertion, up to the least run.
+        for (const quint32 least = quint32(std::min<std::size_t>(to, start + kMinRun)); end < least;
+             ++end) {
+            const TEntry row = begin[end];
+            TEntry* const place = std::upper_bound(begin + start, begin + end, row, before);
+            std::move_backward(place, begin + end, begin + end + 1);
+            *place = row;
+        }
+        starts.push_back(start);
+        start = end;
+    }
+    return starts;
+}
+
+void TTextIndex::TData::mergeRuns(std::vector<quint32> runs, int threads,
+                                  const std::stop_token& stop) const {
+    TEntry* const begin = order.get();
+    while (runs.size() > 2 && !stop.stop_requested()) {
+        const std::size_t pairs = (runs.size() - 1) / 2;
+        std::atomic<std::size_t> next = 0;
+        // Pairs fewer than the threads share them out.
+        const int used = int(std::min<std::size_t>(threads, pairs));
+        Parallel::run(used, [&](int, const std::atomic<bool>&) {
+            for (std::size_t pair; (pair = next++) < pairs;)
+                mergeNeighbours(begin + runs[2 * pair], begin + runs[2 * pair + 1],
+                                begin + runs[2 * pair + 2], threads / used);
+        });
+        std::vector<quint32> merged;
+        merged.reserve(runs.size() / 2 + 1);
+        for (std::size_t r = 0; r < runs.size(); r += 2) merged.push_back(runs[r]);
+        if (merged.back() != runs.back()) merged.push_back(runs.back());
+        runs = std::move(merged);
+    }
+}
+
+void TTextIndex::TData::mergeNeighbours(TEntry* first, TEntry* middle, TEntry* last,
+                                        int threads) const {
+    const auto before = ordering();
+    if (first == middle || middle == last || !less(*middle, middle[-1])) return;
+    // The rows below the right run's first and above the left run's last are in place.
+    first = std::upper_bound(first, middle, *middle, before);
+    last = std::upper_bound(middle, last, middle[-1], before);
+    if (threads < 2 || std::size_t(last - first) < 2 * kRowsPerThread) {
+        mergeInPlace(first, middle, last);
+        return;
+    }
+    // The first `below` rows of the merge, the left run's first `low` and the right run's
+    // first `below - low`, are brought together by swapping the blocks between them; the two
+    // merges left have no row in common and go on threads of their own.
+    const std::size_t leftSize = std::size_t(middle - first),
+                      rightSize = std::size_t(last - middle);
+    const std::size_t below =
+        (leftSize + rightSize) * std::size_t(threads / 2) / std::size_t(threads);
+    const std::size_t low = leftRowsBelow(first, middle, last, below);
+    TEntry* const split = swapBlocks(first + low, middle, middle + (below - low));
+    Parallel::run(2, [&](int half, const std::atomic<bool>&) {
+        if (half == 0)
+            mergeNeighbours(first, first + low, split, threads / 2);
+        else
+            mergeNeighbours(split, split + (leftSize - low), last, threads - threads / 2);
     });
+}
+
+std::size_t TTextIndex::TData::leftRowsBelow(const TEntry* first, const TEntry* middle,
+                                             const TEntry* last, std::size_t below) const {
+    const std::size_t leftSize = std::size_t(middle - first),
+                      rightSize = std::size_t(last - middle);
+    std::size_t low = below > rightSize ? below - rightSize : 0, high = std::min(below, leftSize);
+    while (low < high) {
+        const std::size_t left = low + (high - low) / 2;
+        if (less(middle[below - left - 1], first[left]))
+            high = left;
+        else
+            low = left + 1;
+    }
+    return low;
+}
+
+void TTextIndex::TData::mergeInPlace(TEntry* first, TEntry* middle, TEntry* last) const {
+    // The shorter side is set aside, and the merge fills from the end it left free; from the
+    // top down that is the same merge over the rows reversed, in reverse order.
+    std::vector<TEntry> spare;
+    if (middle - first <= last - middle) {
+        spare.assign(first, middle);
+        mergeSetAside(spare.cbegin(), spare.cend(), middle, last, first, ordering());
+    } else {
+        spare.assign(middle, last);
+        using TDown = std::reverse_iterator<TEntry*>;
+        mergeSetAside(spare.crbegin(), spare.crend(), TDown(middle), TDown(first), TDown(last),
+                      [this](const TEntry& a, const TEntry& b) { return less(b, a); });
+    }
 }
 
 quint32 TTextIndex::TData::lowerBound(const std::string& wanted) const {

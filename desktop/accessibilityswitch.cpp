@@ -19,8 +19,6 @@ QVariant firstResult(const QDBusConnection& session, const QDBusMessage& call, i
     return reply.arguments().first();
 }
 
-}  // namespace
-
 void switchAccessibilityOn(int timeoutMs) {
     const QDBusConnection session = QDBusConnection::sessionBus();
     if (!session.isConnected()) return;
@@ -41,4 +39,21 @@ void switchAccessibilityOn(int timeoutMs) {
         QDBusMessage::createMethodCall(kBusService, kBusPath, kProperties, QStringLiteral("Set"));
     set << kStatus << kIsEnabled << QVariant::fromValue(QDBusVariant(true));
     session.call(set, QDBus::Block, timeoutMs);
+}
+
+}  // namespace
+
+TAccessibilityKeeper::TAccessibilityKeeper(int timeoutMs) : timeoutMs_(timeoutMs) {
+    switchAccessibilityOn(timeoutMs_);
+    QDBusConnection::sessionBus().connect(
+        kBusService, kBusPath, kProperties, QStringLiteral("PropertiesChanged"), this,
+        SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
+}
+
+void TAccessibilityKeeper::propertiesChanged(const QString& interface, const QVariantMap& changed,
+                                             const QStringList& invalidated) {
+    if (interface != kStatus) return;
+    const auto enabled = changed.find(kIsEnabled);
+    if ((enabled != changed.end() && !enabled->toBool()) || invalidated.contains(kIsEnabled))
+        switchAccessibilityOn(timeoutMs_);
 }

@@ -6,11 +6,11 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "base/error.h"
 #include "desktop/accessibilityswitch.h"
 #include "desktop/activewindow.h"
 #include "desktop/lookuptext.h"
@@ -34,6 +34,9 @@ constexpr const char* kHeardEvents[] = {"object:state-changed:focused", "object:
 // (LibreOffice reports its window, not its paragraph, losing the focus to a key's grab).
 constexpr char kFocused[] = "object:state-changed:focused";
 constexpr char kDeactivated[] = "window:deactivate";
+// A window's activation and its loss: GTK 4 reports them as its "active" state changing.
+constexpr const char* kActivationEvents[] = {"window:activate", kDeactivated,
+                                             "object:state-changed:active"};
 
 struct TUnref {
     void operator()(void* object) const { g_object_unref(object); }
@@ -42,7 +45,7 @@ template <typename T>
 using TRef = std::unique_ptr<T, TUnref>;
 using TAccessible = TRef<AtspiAccessible>;
 
-[[noreturn]] void fail(const QString& message) { throw EZeltoError(message); }
+[[noreturn]] void fail(TCaptureFailure reason) { throw ECaptureFailed(reason); }
 
 // Runs one AT-SPI call; a call that fails means the application could not be asked.
 template <typename Call>
@@ -51,14 +54,14 @@ auto ask(Call call) {
     auto result = call(&error);
     if (error) {
         g_error_free(error);
-        fail(ForeignTextMessage::NotAttached);
+        fail(TCaptureFailure::NotAttached);
     }
     return result;
 }
 
 TRef<AtspiStateSet> statesOf(AtspiAccessible* object) {
     TRef<AtspiStateSet> states(atspi_accessible_get_state_set(object));
-    if (!states) fail(ForeignTextMessage::NotAttached);
+    if (!states) fail(TCaptureFailure::NotAttached);
     return states;
 }
 
@@ -152,11 +155,37 @@ TAccessible innermost(TAccessible control) {
     return control;
 }
 
-bool isActive(AtspiAccessible* window) { return has(statesOf(window), ATSPI_STATE_ACTIVE); }
+// Takes the string libatspi hands over, which the caller must free.
+QString takeUtf8(gchar* text) {
+    const QString result = QString::fromUtf8(text);
+    g_free(text);
+    return result;
+}
+
+// GTK 4 tells a window's activation only by an event: its states never say so (its dialogs
+// on Wayland, where no active X window stands in). Other toolkits' states tell it as it is.
+bool tellsActivationByEventOnly(AtspiAccessible* window) {
+    // Asked of the application: an object an event named may not know its own.
+    const TAccessible app(
+        ask([&](GError** e) { return atspi_accessible_get_application(window, e); }));
+    if (!app) return false;
+    const QString toolkit =
+        takeUtf8(ask([&](GError** e) { return atspi_accessible_get_toolkit_name(app.get(), e); }));
+    const QString version = takeUtf8(
+        ask([&](GError** e) { return atspi_accessible_get_toolkit_version(app.get(), e); }));
+    return toolkit == QLatin1String("GTK") && version.startsWith(QLatin1String("4."));
+}
+
+// Active by its state, or, for a toolkit that tells it by an event only, as the window that
+// reported its activation last and has not reported losing it since.
+bool isActive(AtspiAccessible* window, AtspiAccessible* activated) {
+    return has(statesOf(window), ATSPI_STATE_ACTIVE) ||
+           (window == activated && tellsActivationByEventOnly(window));
+}
 
 // The active window among the applications other than this one, if any. An application
 // that does not answer, or has just gone, is passed over.
-TAccessible activeForeignWindow() {
+TAccessible activeForeignWindow(AtspiAccessible* activated) {
     TAccessible desktop(atspi_get_desktop(0));
     for (int i = 0, apps = childCount(desktop.get()); i < apps; ++i) {
         try {
@@ -164,9 +193,9 @@ TAccessible activeForeignWindow() {
             if (!app || isOwn(app.get())) continue;
             for (int j = 0, windows = childCount(app.get()); j < windows; ++j) {
                 TAccessible window = childAt(app.get(), j);
-                if (window && isActive(window.get())) return window;
+                if (window && isActive(window.get(), activated)) return window;
             }
-        } catch (const EZeltoError&) {
+        } catch (const ECaptureFailed&) {
         }
     }
     return {};
@@ -191,7 +220,8 @@ TAccessible windowOf(AtspiAccessible* object) {
 // the keys. With a foreground process, for when no window says it is active (GTK 4's
 // dialogs never do), an object of that process that says it has the focus: programs behind
 // may say so too.
-bool stillFocused(AtspiAccessible* object, std::optional<unsigned> foreground) {
+bool stillFocused(AtspiAccessible* object, std::optional<unsigned> foreground,
+                  AtspiAccessible* activated) {
     if (isOwn(object) || (foreground && processOf(object) != *foreground)) return false;
     const TRef<AtspiStateSet> states = statesOf(object);
     if (!shown(states)) return false;
@@ -200,21 +230,13 @@ bool stillFocused(AtspiAccessible* object, std::optional<unsigned> foreground) {
         !(has(states, ATSPI_STATE_EDITABLE) && !has(states, ATSPI_STATE_FOCUSABLE)))
         return false;
     const TAccessible window = windowOf(object);
-    return window && isActive(window.get());
-}
-
-// Takes the string libatspi hands over, which the caller must free.
-QString takeUtf8(gchar* text) {
-    const QString result = QString::fromUtf8(text);
-    g_free(text);
-    return result;
+    return window && isActive(window.get(), activated);
 }
 
 bool isMultiLine(AtspiAccessible* control, AtspiRole role) {
-    TRef<AtspiStateSet> states(atspi_accessible_get_state_set(control));
-    if (!states) fail(ForeignTextMessage::NotAttached);
-    if (atspi_state_set_contains(states.get(), ATSPI_STATE_MULTI_LINE)) return true;
-    if (atspi_state_set_contains(states.get(), ATSPI_STATE_SINGLE_LINE)) return false;
+    const TRef<AtspiStateSet> states = statesOf(control);
+    if (has(states, ATSPI_STATE_MULTI_LINE)) return true;
+    if (has(states, ATSPI_STATE_SINGLE_LINE)) return false;
     // Terminals and documents may report neither state.
     switch (role) {
         case ATSPI_ROLE_TERMINAL:
@@ -232,45 +254,118 @@ bool isMultiLine(AtspiAccessible* control, AtspiRole role) {
 // The Text interface of a control, each read one bounded call.
 class TBusText : public TTextControl {
 public:
-    TBusText(AtspiAccessible* control, AtspiText* text, AtspiRole role)
-        : control_(control), text_(text), role_(role) {}
+    TBusText(TAccessible control, TRef<AtspiText> text, AtspiRole role)
+        : control_(std::move(control)), text_(std::move(text)), role_(role) {}
 
     int characterCount() override {
-        return ask([&](GError** e) { return atspi_text_get_character_count(text_, e); });
+        return ask([&](GError** e) { return atspi_text_get_character_count(text_.get(), e); });
     }
     int caretOffset() override {
-        return ask([&](GError** e) { return atspi_text_get_caret_offset(text_, e); });
+        return ask([&](GError** e) { return atspi_text_get_caret_offset(text_.get(), e); });
     }
     int selectionCount() override {
-        return ask([&](GError** e) { return atspi_text_get_n_selections(text_, e); });
+        return ask([&](GError** e) { return atspi_text_get_n_selections(text_.get(), e); });
     }
     TRange selection(int index) override {
         const std::unique_ptr<AtspiRange, decltype(&g_free)> range(
-            ask([&](GError** e) { return atspi_text_get_selection(text_, index, e); }), &g_free);
+            ask([&](GError** e) { return atspi_text_get_selection(text_.get(), index, e); }),
+            &g_free);
         if (!range) return {};
         return {range->start_offset, range->end_offset};
     }
     QString text(int start, int end) override {
-        return takeUtf8(ask([&](GError** e) { return atspi_text_get_text(text_, start, end, e); }));
+        return takeUtf8(
+            ask([&](GError** e) { return atspi_text_get_text(text_.get(), start, end, e); }));
     }
-    bool multiLine() override { return isMultiLine(control_, role_); }
+    bool multiLine() override { return isMultiLine(control_.get(), role_); }
+    std::unique_ptr<TTextControl> embedded(int offset) override;
 
 private:
-    AtspiAccessible* control_;
-    AtspiText* text_;
+    TAccessible control_;
+    TRef<AtspiText> text_;
     AtspiRole role_;
 };
 
+// Through the hypertext's link at offset, as a page names the object its text stands for.
+std::unique_ptr<TTextControl> TBusText::embedded(int offset) {
+    const TRef<AtspiHypertext> hypertext{atspi_accessible_get_hypertext_iface(control_.get())};
+    if (!hypertext) return {};
+    const int index =
+        ask([&](GError** e) { return atspi_hypertext_get_link_index(hypertext.get(), offset, e); });
+    if (index < 0) return {};
+    const TRef<AtspiHyperlink> link(
+        ask([&](GError** e) { return atspi_hypertext_get_link(hypertext.get(), index, e); }));
+    if (!link) return {};
+    TAccessible object(
+        ask([&](GError** e) { return atspi_hyperlink_get_object(link.get(), 0, e); }));
+    if (!object) return {};
+    const AtspiRole role = roleOf(object.get());
+    // A page's password field is never read, as the field itself is not.
+    if (role == ATSPI_ROLE_PASSWORD_TEXT) return {};
+    TRef<AtspiText> text{atspi_accessible_get_text_iface(object.get())};
+    if (!text) return {};
+    return std::make_unique<TBusText>(std::move(object), std::move(text), role);
+}
+
+// Objects that hold controls rather than being one: their names are titles, never a text.
+bool isContainer(AtspiRole role) {
+    switch (role) {
+        case ATSPI_ROLE_APPLICATION:
+        case ATSPI_ROLE_FRAME:
+        case ATSPI_ROLE_WINDOW:
+        case ATSPI_ROLE_DIALOG:
+        case ATSPI_ROLE_ALERT:
+        case ATSPI_ROLE_FILE_CHOOSER:
+        case ATSPI_ROLE_INTERNAL_FRAME:
+        case ATSPI_ROLE_DESKTOP_FRAME:
+        case ATSPI_ROLE_ROOT_PANE:
+        case ATSPI_ROLE_LAYERED_PANE:
+        case ATSPI_ROLE_GLASS_PANE:
+        case ATSPI_ROLE_OPTION_PANE:
+        case ATSPI_ROLE_SCROLL_PANE:
+        case ATSPI_ROLE_SPLIT_PANE:
+        case ATSPI_ROLE_VIEWPORT:
+        case ATSPI_ROLE_PANEL:
+        case ATSPI_ROLE_FILLER:
+        case ATSPI_ROLE_GROUPING:
+        case ATSPI_ROLE_SECTION:
+        case ATSPI_ROLE_FORM:
+        case ATSPI_ROLE_EMBEDDED:
+        case ATSPI_ROLE_CANVAS:
+        case ATSPI_ROLE_DRAWING_AREA:
+        case ATSPI_ROLE_TOOL_BAR:
+        case ATSPI_ROLE_STATUS_BAR:
+        case ATSPI_ROLE_MENU_BAR:
+        case ATSPI_ROLE_PAGE_TAB_LIST:
+        case ATSPI_ROLE_DOCUMENT_FRAME:
+        case ATSPI_ROLE_DOCUMENT_TEXT:
+        case ATSPI_ROLE_DOCUMENT_WEB:
+        case ATSPI_ROLE_DOCUMENT_EMAIL:
+        case ATSPI_ROLE_DOCUMENT_PRESENTATION:
+        case ATSPI_ROLE_DOCUMENT_SPREADSHEET:
+        case ATSPI_ROLE_REDUNDANT_OBJECT:
+        case ATSPI_ROLE_UNKNOWN:
+        case ATSPI_ROLE_INVALID:
+            return true;
+        default:
+            return false;
+    }
+}
+
 QString textOf(AtspiAccessible* control) {
-    const AtspiRole role = ask([&](GError** e) { return atspi_accessible_get_role(control, e); });
+    const AtspiRole role = roleOf(control);
     // A password field hands out nothing, as Windows refuses WM_GETTEXT on one.
     if (role == ATSPI_ROLE_PASSWORD_TEXT) return {};
     if (TRef<AtspiText> text{atspi_accessible_get_text_iface(control)}) {
-        TBusText busText(control, text.get(), role);
-        return LookupText::lookedUp(busText);
+        TBusText busText(TAccessible(g_object_ref(control)), std::move(text), role);
+        if (std::optional<QString> meant = LookupText::lookedUp(busText)) return *meant;
+        fail(TCaptureFailure::NoText);
     }
-    return LookupText::withoutObjects(
+    if (isContainer(role)) fail(TCaptureFailure::NoText);
+    const QString name = LookupText::withoutObjects(
         takeUtf8(ask([&](GError** e) { return atspi_accessible_get_name(control, e); })));
+    if (name.isEmpty()) fail(TCaptureFailure::NoText);
+    return name;
 }
 
 // A control with a text to read. Firefox's panels offer an empty text too, and one has the
@@ -283,9 +378,19 @@ bool hasText(AtspiAccessible* object) {
            has(statesOf(object), ATSPI_STATE_EDITABLE);
 }
 
+// libatspi ties each program's own connection, opened when a capture first asks it, to the
+// process's default context, the GUI thread's where the capture runs on a thread of its own:
+// all of them are tied to this thread's context again (libatspi does so only on a change).
+void handleHere() {
+    GMainContext* here = g_main_context_get_thread_default();
+    if (!here) return;
+    static GMainContext* const aside = g_main_context_new();
+    atspi_set_main_context(aside);
+    atspi_set_main_context(here);
+}
+
 // A field reads as it is, even empty; a focused object that is no field and gives nothing to
-// read (Firefox's content area, or its page before the field inside takes the focus) holds the
-// focus only on its way to a control inside it.
+// read holds the focus only on its way to a control inside it.
 bool isField(AtspiAccessible* control) {
     return roleOf(control) == ATSPI_ROLE_PASSWORD_TEXT ||
            has(statesOf(control), ATSPI_STATE_EDITABLE);
@@ -321,7 +426,13 @@ TAtspiCapture::~TAtspiCapture() {
         atspi_event_listener_deregister(changeListener_, kDeactivated, nullptr);
         g_object_unref(changeListener_);
     }
+    if (activationListener_) {
+        for (const char* event : kActivationEvents)
+            atspi_event_listener_deregister(activationListener_, event, nullptr);
+        g_object_unref(activationListener_);
+    }
     for (AtspiAccessible* object : heard_) g_object_unref(object);
+    setActivated(nullptr);
 }
 
 // libatspi aborts the process on any call without a bus, and tries to connect only once:
@@ -332,16 +443,22 @@ bool TAtspiCapture::attach() {
     if (!bus) return false;
     atspi_set_timeout(kCallTimeoutMs, 0);
     atspi_init();
+    // The bus's messages are handled where the capture runs, on the thread that made it;
+    // atspi_init() has just tied them to the process's default context.
+    if (GMainContext* here = g_main_context_get_thread_default()) atspi_set_main_context(here);
     bus_ = bus;
     if (heardLimit_) {
         listener_ = atspi_event_listener_new(&TAtspiCapture::onEvent, this, nullptr);
         for (const char* event : kHeardEvents)
             atspi_event_listener_register(listener_, event, nullptr);
     }
+    activationListener_ = atspi_event_listener_new(&TAtspiCapture::onActivation, this, nullptr);
+    for (const char* event : kActivationEvents)
+        atspi_event_listener_register(activationListener_, event, nullptr);
     changeListener_ = atspi_event_listener_new(&TAtspiCapture::reportFocusChange, this, nullptr);
     atspi_event_listener_register(changeListener_, kFocused, nullptr);
     atspi_event_listener_register(changeListener_, kDeactivated, nullptr);
-    switchAccessibilityOn(kCallTimeoutMs);
+    switch_ = std::make_unique<TAccessibilityKeeper>(kCallTimeoutMs);
     return answers(bus_);
 }
 
@@ -375,6 +492,23 @@ void TAtspiCapture::reportFocusChange(AtspiEvent* event, void* self) {
 
 void TAtspiCapture::onFocusChange(TFocusChange handler) { focusChange_ = std::move(handler); }
 
+void TAtspiCapture::onActivation(AtspiEvent* event, void* self) {
+    auto* capture = static_cast<TAtspiCapture*>(self);
+    const bool activated = std::string_view(event->type) == "window:activate" ||
+                           (std::string_view(event->type) != kDeactivated && event->detail1);
+    if (activated && event->source)
+        capture->setActivated(event->source);
+    else if (event->source == capture->activated_)
+        capture->setActivated(nullptr);
+    g_boxed_free(ATSPI_TYPE_EVENT, event);
+}
+
+void TAtspiCapture::setActivated(AtspiAccessible* window) {
+    if (window) g_object_ref(window);
+    if (activated_) g_object_unref(activated_);
+    activated_ = window;
+}
+
 void TAtspiCapture::remember(AtspiAccessible* object) {
     const auto known = std::find(heard_.begin(), heard_.end(), object);
     if (known != heard_.end()) {
@@ -401,10 +535,10 @@ AtspiAccessible* TAtspiCapture::heardFocus(std::optional<unsigned> foreground) c
         AtspiApplication* app = ATSPI_OBJECT(object)->app;
         if (std::find(silent.begin(), silent.end(), app) != silent.end()) continue;
         try {
-            if (!stillFocused(object, foreground)) continue;
+            if (!stillFocused(object, foreground, activated_)) continue;
             if (hasText(object)) return object;
             if (!textless) textless = object;
-        } catch (const EZeltoError&) {
+        } catch (const ECaptureFailed&) {
             silent.push_back(app);  // hung, or gone
         }
     }
@@ -412,23 +546,23 @@ AtspiAccessible* TAtspiCapture::heardFocus(std::optional<unsigned> foreground) c
 }
 
 QString TAtspiCapture::focusedText() {
-    inPassing_ = false;
-    if (!attach()) fail(ForeignTextMessage::NotAttached);
+    if (!attach()) fail(TCaptureFailure::NotAttached);
+    handleHere();
     AtspiAccessible* heard = heardFocus({});
     TAccessible control(heard ? g_object_ref(heard) : nullptr);
     if (!control) {
-        if (TAccessible window = activeForeignWindow()) {
+        if (TAccessible window = activeForeignWindow(activated_)) {
             control = focusedWithin(window.get());
-            if (!control) fail(ForeignTextMessage::NoFocusedControl);
+            if (!control) fail(TCaptureFailure::NoFocusedControl);
         } else {
             const std::optional<unsigned> foreground = ActiveWindowProcess();
             heard = foreground ? heardFocus(foreground) : nullptr;
-            if (!heard) fail(ForeignTextMessage::NoForeignSource);
+            if (!heard) fail(TCaptureFailure::NoForeignSource);
             control.reset(g_object_ref(heard));
         }
     }
     control = innermost(std::move(control));
     const QString text = textOf(control.get());
-    inPassing_ = text.isEmpty() && !isField(control.get());
+    if (text.isEmpty() && !isField(control.get())) fail(TCaptureFailure::FocusInPassing);
     return text;
 }

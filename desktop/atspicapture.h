@@ -2,10 +2,12 @@
 
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <optional>
 
 #include "desktop/foreigntext.h"
 
+class TAccessibilityKeeper;
 typedef struct _AtspiAccessible AtspiAccessible;
 typedef struct _AtspiEvent AtspiEvent;
 typedef struct _AtspiEventListener AtspiEventListener;
@@ -14,10 +16,11 @@ typedef struct DBusConnection DBusConnection;
 // Capture through the AT-SPI 2 accessibility bus. Keeps the last few objects that took the
 // focus, moved their caret or became a container's active descendant, from the bus's
 // events, so large windows need no walk; walks the active window when none of them has the
-// focus any more. Turns the desktop's accessibility switch on once it finds the bus. Every
+// focus any more. Turns the desktop's accessibility switch on once it finds the bus, and
+// keeps it on. Every
 // call into another application is bounded by a short timeout, and none goes into this
-// process, which cannot answer while it waits. Needs a GLib main loop on the GUI thread
-// (Qt's default event dispatcher is one).
+// process, which cannot answer while it waits. Needs a GLib main loop on the thread that
+// makes and asks it (Qt's default event dispatcher is one), and only that thread.
 class TAtspiCapture : public TForeignText {
 public:
     // heardLimit: how many of the objects named by events are kept. Enough for the burst of
@@ -30,7 +33,6 @@ public:
     TAtspiCapture& operator=(const TAtspiCapture&) = delete;
 
     QString focusedText() override;
-    bool focusInPassing() const override { return inPassing_; }
     void onFocusChange(TFocusChange handler) override;
 
 private:
@@ -40,6 +42,8 @@ private:
     // With a foreground process, see stillFocused.
     AtspiAccessible* heardFocus(std::optional<unsigned> foreground) const;
     static void reportFocusChange(AtspiEvent* event, void* self);
+    static void onActivation(AtspiEvent* event, void* self);
+    void setActivated(AtspiAccessible* window);
 
     const std::size_t heardLimit_;
     DBusConnection* bus_ = nullptr;
@@ -47,5 +51,8 @@ private:
     std::deque<AtspiAccessible*> heard_;  // newest first, each held by a reference
     AtspiEventListener* changeListener_ = nullptr;
     TFocusChange focusChange_;
-    bool inPassing_ = false;
+    std::unique_ptr<TAccessibilityKeeper> switch_;
+    AtspiEventListener* activationListener_ = nullptr;
+    // The window that reported its activation last, unless it has reported losing it since.
+    AtspiAccessible* activated_ = nullptr;  // held by a reference
 };

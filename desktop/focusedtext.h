@@ -1,21 +1,20 @@
 #pragma once
 
-#include <memory>
-
+#include "desktop/capturethread.h"
 #include "desktop/foreigntext.h"
 
 // Zelto's own focused control when one of its windows has the focus, read directly: asking
 // the accessibility bus about this very process would wait on itself. Else another
-// program's, through `foreign`.
+// program's, through the capture makeForeign makes, which runs on a thread of its own so
+// that a slow program never holds the window up.
 class TFocusedText : public TForeignText {
 public:
-    explicit TFocusedText(std::unique_ptr<TForeignText> foreign);
+    explicit TFocusedText(TCaptureThread::TFactory makeForeign);
 
     QString focusedText() override;
-    bool focusInPassing() const override { return foreignRead_ && foreign_->focusInPassing(); }
+    void requestFocusedText(TDone done) override;
     void onFocusChange(TFocusChange handler) override;
 
 private:
-    std::unique_ptr<TForeignText> foreign_;
-    bool foreignRead_ = false;  // the last reading was another program's
+    TCaptureThread foreign_;
 };

@@ -33,11 +33,10 @@ TFocusReturn::~TFocusReturn() { capture_.onFocusChange({}); }
 void TFocusReturn::forget(bool grabbed) {
     grabbed_ = grabbed;
     focusBack_ = false;
-    // The grab's focus loss may be reported before the key's press is handled, both waiting
-    // for this process on a loaded machine: one reported within the longer bound before it
-    // counts as the grab's.
-    std::erase_if(
-        lost_, [&](const auto& loss) { return !grabbed || loss.second.elapsed() > lostBoundMs_; });
+    // Recent losses stand: the grab's may be reported before the key's press is handled, both
+    // waiting for this process on a loaded machine, and a lookup that waits further
+    // (awaitFurther) follows the report of its own application's return.
+    std::erase_if(lost_, [&](const auto& loss) { return loss.second.elapsed() > lostBoundMs_; });
 }
 
 void TFocusReturn::await() {
@@ -64,8 +63,8 @@ void TFocusReturn::onTimeout() {
         const bool coming = (!focusBack_ && !lost_.empty()) || qtLags();
         if (coming && left > 0) return wait_.start(static_cast<int>(left));
     }
+    forget(false);
     emit settled();
-    if (!wait_.isActive()) forget(false);
 }
 
 bool TFocusReturn::awaitFurther() {

@@ -26,10 +26,10 @@ public:
     // After the key's activation: settled follows once, when the focus is back (at once when
     // it already is, or when one of this program's windows has it) or when the bound is up.
     void await();
-    // From settled's handler, when the lookup found the focus only passing through (Firefox's
+    // When the lookup that followed settled found the focus only passing through (Firefox's
     // content area holds it before the page's field takes it): unless the bound is up, waits
-    // on within it, until the next report of a focus taken back from the grab, and returns
-    // true: settled follows again. Else false.
+    // on within it, until the next report of a focus taken back, and returns true: settled
+    // follows again. Else false.
     bool awaitFurther();
 
 signals:
@@ -46,7 +46,7 @@ private:
     int boundMs_;
     int lostBoundMs_;
     bool grabbed_ = false;  // a grab took the focus since the last lookup
-    // The applications that lost the focus since, with the time since each reported it: what
+    // The applications that lost the focus lately, with the time since each reported it: what
     // the others report is older news, still on its way when the grab began.
     std::map<qint64, QElapsedTimer> lost_;
     bool focusBack_ = false;  // one of them has taken it back

@@ -7,9 +7,12 @@
 #include "desktop/primaryselection.h"
 
 std::unique_ptr<TForeignText> createForeignText() {
-    std::unique_ptr<TForeignText> foreign = std::make_unique<TAtspiCapture>();
     // Only X11 tells which client owns the selection and which the active window.
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
-        foreign = std::make_unique<TPrimaryFallback>(std::move(foreign));
-    return std::make_unique<TFocusedText>(std::move(foreign));
+    const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
+    // Made on the capture's thread, where libatspi is used and its events are handled.
+    return std::make_unique<TFocusedText>([x11]() -> std::unique_ptr<TForeignText> {
+        std::unique_ptr<TForeignText> foreign = std::make_unique<TAtspiCapture>();
+        if (x11) foreign = std::make_unique<TPrimaryFallback>(std::move(foreign));
+        return foreign;
+    });
 }

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <memory>
 
-#include "base/error.h"
 #include "desktop/foreigntext.h"
 
 // After Qt: Xlib's macros would break Qt's headers.
@@ -28,7 +27,7 @@ bool OwnWindowFocused() {
 
 QString OwnFocusedText() {
     QWidget* focused = QApplication::focusWidget();
-    if (!focused) throw EZeltoError(ForeignTextMessage::NoFocusedControl);
+    if (!focused) throw ECaptureFailed(TCaptureFailure::NoFocusedControl);
     QAccessibleInterface* control = QAccessible::queryAccessibleInterface(focused);
     if (!control) return {};
     if (QAccessibleTextInterface* text = control->textInterface())

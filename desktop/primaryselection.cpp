@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/error.h"
 #include "desktop/lookuptext.h"
 
 // After Qt, as every X header.
@@ -173,10 +172,10 @@ std::optional<QString> ActiveClientSelection() {
 QString TPrimaryFallback::focusedText() {
     try {
         return bus_->focusedText();
-    } catch (const EZeltoError& error) {
-        const QString message = error.message();
-        if (message != ForeignTextMessage::NoForeignSource &&
-            message != ForeignTextMessage::NoFocusedControl)
+    } catch (const ECaptureFailed& failure) {
+        // The focus passing through is on its way to a control of the bus's.
+        if (failure.reason() == TCaptureFailure::NotAttached ||
+            failure.reason() == TCaptureFailure::FocusInPassing)
             throw;
         if (std::optional<QString> selection = ActiveClientSelection()) return *selection;
         throw;

@@ -12,15 +12,15 @@
 // Nothing when there is none, when it is empty, or when its owner does not answer at once.
 std::optional<QString> ActiveClientSelection();
 
-// For programs that offer nothing on the accessibility bus (xterm, Java without its bridge):
-// when the bus finds no foreign window or no focused control, the active program's own
-// selection is looked up instead. Every other outcome of the bus stands.
+// For programs that offer nothing on the accessibility bus (xterm, Java without its bridge)
+// or offer no text in the control that has the focus (Emacs, Okular): when the bus finds no
+// foreign window, no focused control or no text in it, the active program's own selection
+// is looked up instead. Every other outcome of the bus stands.
 class TPrimaryFallback : public TForeignText {
 public:
     explicit TPrimaryFallback(std::unique_ptr<TForeignText> bus) : bus_(std::move(bus)) {}
 
     QString focusedText() override;
-    bool focusInPassing() const override { return bus_->focusInPassing(); }
     void onFocusChange(TFocusChange handler) override { bus_->onFocusChange(std::move(handler)); }
 
 private:

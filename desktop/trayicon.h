@@ -19,7 +19,10 @@ public:
 
 signals:
     void DblClick();
+    // A tray host has appeared or gone; Docked() tells which.
+    void DockChanged();
 
 private:
     void onActivated(ActivationReason reason);
+    void watchTrayHosts();
 };

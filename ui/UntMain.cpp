@@ -30,6 +30,7 @@
 #include "desktop/focusreturn.h"
 #include "desktop/foreigntext.h"
 #include "desktop/hotkey.h"
+#include "desktop/lookuptext.h"
 #include "desktop/trayicon.h"
 #include "ui/abouttext.h"
 #include "ui/barmanager.h"
@@ -85,16 +86,9 @@ QAction* largeButton(QObject* owner, const QString& name, const QString& caption
     return button;
 }
 
-// Only A to Z: the Turkish capitals (Ç, Ğ, İ, Ö, Ş, Ü) keep their case.
-QString lowerAsciiLetters(QString text) {
-    for (QChar& c : text)
-        if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() - u'A' + u'a');
-    return text;
-}
-
 }  // namespace
 
-TFrmZelto::TFrmZelto(const QString& dictionaryDir) : dictionaryDir_(dictionaryDir) {
+TFrmZelto::TFrmZelto(const QStringList& folders) : dictionaryFolders_(folders) {
     setObjectName("FrmZelto");
     setWindowTitle("Zelto");
     setWindowIcon(glyph("zelto"));
@@ -163,6 +157,8 @@ void TFrmZelto::createTray() {
     RxTrayIcon1 = new TRxTrayIcon(this, "RxTrayIcon1", glyph("zelto"), "Zelto", TrayPop);
     connect(RxTrayIcon1, &TRxTrayIcon::DblClick, this,
             Reported([this] { RxTrayIcon1DblClick(RxTrayIcon1); }));
+    connect(RxTrayIcon1, &TRxTrayIcon::DockChanged, this,
+            Reported([this] { RxTrayIcon1DockChanged(RxTrayIcon1); }));
     RxTrayIcon1->show();
 
     AppEvents = new TAppEvents(this);
@@ -178,8 +174,7 @@ void TFrmZelto::createLookup() {
     FocusReturn = std::make_unique<TFocusReturn>(*Hotkey, *ForeignText, kFocusReturnBoundMs,
                                                  kFocusLostBoundMs);
     connect(Hotkey.get(), &THotkey::activated, this, [this](int id) { WMHotKey(id); });
-    connect(FocusReturn.get(), &TFocusReturn::settled, this,
-            Reported([this] { LookupForeignText(); }));
+    connect(FocusReturn.get(), &TFocusReturn::settled, this, [this] { GetForeignFocus(); });
     connect(Hotkey.get(), &THotkey::registrationFailed, this, [](int id) {
         if (id == kLookupHotkey) ShowMessageBox(kHotkeyTaken);
     });
@@ -504,13 +499,19 @@ void TFrmZelto::FormCreate(QObject*) {
         cxPageControl1->setActivePageIndex(0);
         FocusSearchBox();
     } catch (const std::exception&) {
-        ShowMessageBox(kDictionaryMissing);
+        showDictionaryMissing();
     }
+}
+
+void TFrmZelto::showDictionaryMissing() {
+    QStringList folders;
+    for (const QString& folder : dictionaryFolders_) folders << QDir::toNativeSeparators(folder);
+    ShowMessageBox(QString(kDictionaryMissing) + '\n' + kFoldersTried + folders.join(", "));
 }
 
 void TFrmZelto::configureConnection() {
     MyConnection->setDatabasePassword(DatabasePassword());
-    MyConnection->setDataSource(QDir(dictionaryDir_).filePath(kDictionaryFileName));
+    MyConnection->setDataSource(findInFolders(dictionaryFolders_, kDictionaryFileName));
 }
 
 void TFrmZelto::FormActivate(QObject*) { FocusSearchBox(); }
@@ -523,6 +524,8 @@ void TFrmZelto::BtnLastClick(QObject*) { dbdata->Last(); }
 void TFrmZelto::BtnRefreshClick(QObject*) {
     bool failed = false;
     try {
+        // A file put into one of the folders since counts too.
+        MyConnection->setDataSource(findInFolders(dictionaryFolders_, kDictionaryFileName));
         dbdata->Refresh();
         followDictionary();
     } catch (const std::exception&) {
@@ -530,7 +533,7 @@ void TFrmZelto::BtnRefreshClick(QObject*) {
     }
     // Before the box: its loop repaints the list, which must not read a closed table.
     dataSetActiveChanged();
-    if (failed) ShowMessageBox(kDictionaryMissing);
+    if (failed) showDictionaryMissing();
 }
 
 void TFrmZelto::watchDictionary() {
@@ -575,29 +578,28 @@ void TFrmZelto::dxBarButton3Click(QObject*) {
 void TFrmZelto::EdtSearchKeyUp(QObject*, int, Qt::KeyboardModifiers) {
     const TLocateOptions options = TLocateOption::CaseInsensitive | TLocateOption::PartialKey;
     bool searched = false;
+    found_ = false;
     for (const TcxGridDBColumn* column : DGGridDBTView->Columns) {
         if (column->SortOrder == TcxDataSortOrder::soNone) continue;
         searched = true;
-        dbdata->Locate(column->FieldName, EdtSearch->CurrentText(), options);
+        found_ |= dbdata->Locate(column->FieldName, EdtSearch->CurrentText(), options);
     }
     if (!searched)
-        dbdata->Locate(DGGridDBTView->Columns.first()->FieldName, EdtSearch->CurrentText(),
-                       options);
+        found_ = dbdata->Locate(DGGridDBTView->Columns.first()->FieldName, EdtSearch->CurrentText(),
+                                options);
+    EdtSearch->MarkNotFound(!found_);
 }
 
 void TFrmZelto::DataSource1DataChange(QObject*) {
     // Where the file's watch sees nothing (some network shares), moving finds the change.
     if (dbdata->FileChanged()) dictionaryQuiet_->start();
-    for (QAction* button : {BtnFirst, BtnPrev, BtnNext, BtnLast, BtnRefresh})
-        button->setEnabled(true);
-    if (dbdata->Bof()) {
-        BtnFirst->setEnabled(false);
-        BtnPrev->setEnabled(false);
-    }
-    if (dbdata->Eof()) {
-        BtnLast->setEnabled(false);
-        BtnNext->setEnabled(false);
-    }
+    // Each button set once to where it ends: one set off and on again repaints for nothing.
+    const bool bof = dbdata->Bof(), eof = dbdata->Eof();
+    BtnFirst->setEnabled(!bof);
+    BtnPrev->setEnabled(!bof);
+    BtnNext->setEnabled(!eof);
+    BtnLast->setEnabled(!eof);
+    BtnRefresh->setEnabled(true);
 }
 
 void TFrmZelto::showEvent(QShowEvent* event) {
@@ -627,13 +629,27 @@ void TFrmZelto::WMHotKey(int id) {
     if (id == kLookupHotkey) FocusReturn->await();
 }
 
-QString TFrmZelto::GetForeignFocus() { return ForeignText->focusedText(); }
+void TFrmZelto::GetForeignFocus() {
+    // The window goes on meanwhile; a key pressed again before the answer asks anew.
+    ForeignText->requestFocusedText(Reported([this](const TCaptureResult& captured) {
+        // The application is still handing its focus back: what holds it has nothing to read.
+        if (captured.failedWith(TCaptureFailure::FocusInPassing)) {
+            if (!FocusReturn->awaitFurther()) LookupForeignText({});
+            return;
+        }
+        LookupForeignText(captured.text());
+    }));
+}
 
-void TFrmZelto::LookupForeignText() {
-    const QString text = GetForeignFocus();
-    if (ForeignText->focusInPassing() && FocusReturn->awaitFurther()) return;
-    EdtSearch->setStoredText(lowerAsciiLetters(text));
+void TFrmZelto::LookupForeignText(const QString& captured) {
+    const QString word = LookupText::asWord(captured);
+    EdtSearch->setStoredText(word);
     EdtSearchKeyUp(nullptr, 0, {});
+    // A suffix written after a name (Ankara'da) begins no headword: the name is looked up.
+    if (const QString stem = LookupText::stemOf(word); !found_ && !stem.isEmpty()) {
+        EdtSearch->setStoredText(stem);
+        EdtSearchKeyUp(nullptr, 0, {});
+    }
     // The result shows only on the dictionary page.
     cxPageControl1->setActivePageIndex(0);
     bringToFront();
@@ -663,6 +679,11 @@ void TFrmZelto::RxTrayIcon1DblClick(QObject*) {
     AppEvents->Restore();
 }
 
+void TFrmZelto::RxTrayIcon1DockChanged(QObject*) {
+    // The tray the window was hidden into has gone: the taskbar is the way back now.
+    if (!TRxTrayIcon::Docked() && AppEvents->Minimized() && !isVisible()) showMinimized();
+}
+
 void TFrmZelto::AppEventsMinimize(QObject*) {
     // Without a tray the taskbar entry is the only way back: the window stays minimized.
     if (TRxTrayIcon::Docked()) hide();
@@ -674,13 +695,14 @@ void TFrmZelto::AppEventsRestore(QObject*) {
 }
 
 void TFrmZelto::WMSysCommand(QCloseEvent* Message) {
-    if (ending_) {
-        Message->accept();
-        QCoreApplication::exit(0);
+    // Without a tray a hidden window could only come back through the lookup key.
+    if (!ending_ && TRxTrayIcon::Docked()) {
+        Message->ignore();
+        AppEvents->Minimize();
         return;
     }
-    Message->ignore();
-    AppEvents->Minimize();
+    Message->accept();
+    QCoreApplication::exit(0);
 }
 
 void TFrmZelto::changeEvent(QEvent* event) {

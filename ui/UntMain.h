@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <memory>
+
+#include "data/dictionaryfolders.h"
 
 class QAction;
 class QFileSystemWatcher;
@@ -45,14 +48,17 @@ class TRxTrayIcon;
 class TFrmZelto : public QWidget {
     Q_OBJECT
 public:
-    // dictionaryDir: where Zelto.Mdb lies, by default the executable's own directory.
-    explicit TFrmZelto(const QString& dictionaryDir = ProgramDir());
+    // folders: where Zelto.Mdb is looked for, in order; by default the user's and the
+    // system's data folders, then the executable's own folder.
+    explicit TFrmZelto(const QStringList& folders = dictionaryFolders(ProgramDir()));
     ~TFrmZelto() override;
 
     static QString ProgramDir();
     static constexpr auto kDictionaryFileName = "Zelto.Mdb";
     static constexpr auto kDictionaryMissing =
         "Zelto.Mdb Dosyasının Bu dosya ile aynı yerde olması gerekiyor";
+    // The second line of that box, before the folders tried.
+    static constexpr auto kFoldersTried = "Bakılan klasörler: ";
     static constexpr auto kHotkeyTaken = "Alt-Shift-F9 Tuş Kombinasyonu uygulanamıyor";
     static constexpr int kLookupHotkey = 1;
     // A file written over is read again once it has had no change for this long: a copy
@@ -155,18 +161,22 @@ public slots:
     void FormShow(QObject* Sender);
     void FormHide(QObject* Sender);
     void WMHotKey(int id);
-    // The text of the foreground application's focused control; raises when it has none.
-    QString GetForeignFocus();
-    void LookupForeignText();
+    // Asks for the text of the foreground application's focused control, and looks it up
+    // when it comes; a failure to read it reaches the error report then.
+    void GetForeignFocus();
+    // Also what the command line's word and a later start's go through.
+    void LookupForeignText(const QString& captured);
     void Gster1Click(QObject* Sender);
     void Gizle1Click(QObject* Sender);
     void k1Click(QObject* Sender);
     void RxTrayIcon1DblClick(QObject* Sender);
+    // A tray host has appeared or gone.
+    void RxTrayIcon1DockChanged(QObject* Sender);
     void AppEventsMinimize(QObject* Sender);
     void AppEventsRestore(QObject* Sender);
     // Every close command to the window (title bar, Alt+F4, the window menu, a taskbar's
-    // close, which X11 cannot tell apart) minimizes instead; only "Çıkış" and the end of
-    // the session close it.
+    // close, which X11 cannot tell apart) minimizes instead while a tray runs; only "Çıkış"
+    // and the end of the session close it then. Without a tray, closing ends Zelto.
     void WMSysCommand(QCloseEvent* Message);
 
 protected:
@@ -178,8 +188,11 @@ protected:
 
 private:
     void createDataComponents();
-    // The connection's settings: the password from the settings, the file beside the program.
+    // The connection's settings: the password from the settings, the first dictionary file
+    // found in the folders.
     void configureConnection();
+    // The open-failure message, with the folders tried.
+    void showDictionaryMissing();
     void createStyles();
     void createDictionaryPage();
     void createToolbars();
@@ -203,7 +216,7 @@ private:
     void followDictionary();
     void dictionaryChanged();
 
-    QString dictionaryDir_;
+    QStringList dictionaryFolders_;
     QFileSystemWatcher* dictionaryWatcher_ = nullptr;
     QTimer* dictionaryQuiet_ = nullptr;
     QWidget* lastOtherFocus_ = nullptr;
@@ -211,4 +224,5 @@ private:
     bool activated_ = false;
     bool shown_ = false;
     bool ending_ = false;
+    bool found_ = false;  // whether the last search found a headword
 };

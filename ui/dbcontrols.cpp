@@ -40,4 +40,10 @@ void TcxDBMemo::setDataBinding(TDataSource* dataSource, const QString& fieldName
     connect(dataSource_, &TDataSource::DataChange, this, Reported([this] { DataSetChanged(); }));
 }
 
-void TcxDBMemo::DataSetChanged() { setPlainText(currentFieldText(dataSource_, fieldName_)); }
+void TcxDBMemo::DataSetChanged() {
+    // A search that stays on the entry shown changes nothing here: no new layout, no repaint.
+    const QString text = currentFieldText(dataSource_, fieldName_);
+    if (text == shown_) return;
+    shown_ = text;
+    setPlainText(text);
+}

@@ -32,4 +32,5 @@ public:
 private:
     TDataSource* dataSource_ = nullptr;
     QString fieldName_;
+    QString shown_;  // the field's text last set; the memo is read-only
 };

@@ -3,6 +3,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPalette>
 
 namespace {
 
@@ -13,6 +14,16 @@ bool isTab(const QKeyEvent* key) {
 bool endsEditing(const QKeyEvent* key) {
     return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
            key->key() == Qt::Key_Escape;
+}
+
+// The box's background with a share of red in it: light pink on a light desktop, a dark red
+// on a dark one, under the desktop's own text colour either way.
+QColor notFoundTint(const QColor& base) {
+    constexpr double kShare = 0.35;
+    const QColor red(255, 80, 80);
+    const auto mix = [&](int from, int to) { return int(from + (to - from) * kShare); };
+    return QColor(mix(base.red(), red.red()), mix(base.green(), red.green()),
+                  mix(base.blue(), red.blue()));
 }
 
 }  // namespace
@@ -28,6 +39,26 @@ QString TdxBarEdit::CurrentText() const { return editing_ ? text().left(kMaxText
 void TdxBarEdit::setStoredText(const QString& text) {
     stored_ = text;
     if (!editing_) setText(stored_);
+    showMark();
+}
+
+void TdxBarEdit::MarkNotFound(bool notFound) {
+    notFound_ = notFound && !text().isEmpty();
+    notFoundText_ = text();
+    showMark();
+}
+
+void TdxBarEdit::showMark() {
+    // A mark for a text the box no longer shows (the editor closed on its stored text).
+    if (notFound_ && text() != notFoundText_) notFound_ = false;
+    QPalette colours;
+    if (notFound_) {
+        const QPalette desktop = parentWidget() ? parentWidget()->palette() : QPalette();
+        colours.setColor(QPalette::Base, notFoundTint(desktop.color(QPalette::Base)));
+        colours.setColor(QPalette::Text, desktop.color(QPalette::Text));
+    }
+    // An empty palette gives the box the desktop's colours back.
+    setPalette(colours);
 }
 
 void TdxBarEdit::FocusEditor() {
@@ -50,6 +81,7 @@ void TdxBarEdit::openEditor() {
 void TdxBarEdit::closeEditor() {
     editing_ = false;
     setText(stored_);
+    showMark();
 }
 
 void TdxBarEdit::storeTypedText() { stored_ = text().left(kMaxTextLength); }

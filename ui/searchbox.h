@@ -23,6 +23,11 @@ public:
     // Opens the editor with the stored text, all selected, and gives it the focus; an open
     // editor keeps its text, which becomes selected. A box that does not show stays as it is.
     void FocusEditor();
+    // Whether the search for the text the box shows found nothing: the box is tinted as find
+    // bars are, until a search finds it or the box shows another text. An empty text is
+    // never marked.
+    void MarkNotFound(bool notFound);
+    bool NotFound() const { return notFound_; }
 
 signals:
     // A key was released while the editor was open (Enter and Escape excepted).
@@ -44,6 +49,7 @@ private:
     void openEditor();
     void closeEditor();
     void storeTypedText();
+    void showMark();
 
     QString stored_;
     bool editing_ = false;
@@ -51,4 +57,6 @@ private:
     // drags no selection.
     bool openedByClick_ = false;
     bool openingClickHeld_ = false;
+    bool notFound_ = false;
+    QString notFoundText_;
 };

@@ -1,17 +1,24 @@
 #!/usr/bin/python3
 """Key-to-filled-box time of the lookup key: real Alt+Shift+F9 presses (XTest) against the
-real Zelto, with a GTK 3 entry and then a LibreOffice Writer paragraph in front. The time
-runs from the key's events leaving this process to Zelto's search box reporting the
-target's text over the accessibility bus. Each press waits until Zelto has taken the loss of
-its focus to the target as final (Qt does so 100 ms after the server), as a person's press
-would come. Prints, for each target, its lookups, failures (with Zelto's message when it
-showed one), p50_ms and p95_ms.
+real Zelto, with a GTK 3 entry, a LibreOffice Writer paragraph and a word selected in a
+Firefox page's text in front. The time runs from the key's events leaving this process to
+Zelto's search box reporting the target's text over the accessibility bus (p50_ms, p95_ms),
+and on to the answer painted with Zelto in front: its window's last damage on the X server,
+and the window manager making it the active window, whichever comes later (painted_p50_ms,
+painted_p95_ms). Each press waits until Zelto has taken the loss of its focus to the target
+as final (Qt does so 100 ms after the server), as a person's press would come. Prints, for each target, its lookups and
+failures (with Zelto's message when it showed one) besides. With the stopped_target target:
+the GTK entry stopped (as a hung program is) and one lookup of it, while Zelto's search box
+is asked over the bus without a break; gui_stall_ms is the longest wait for an answer, how
+long Zelto's window was held up.
 
 usage: bench_lookup.py SOURCE_DIR ZELTO MKDICT [--hold-ms=N] [LOOKUPS [TARGET...]]
-TARGET: gtk3_entry, libreoffice_paragraph (default both)
+TARGET: gtk3_entry, libreoffice_paragraph, firefox_page_selection, stopped_target (default
+all)
 --hold-ms=N: the key is held N ms, as a hand holds it, and the time runs from its release."""
 import math
 import os
+import signal
 import string
 import subprocess
 import sys
@@ -22,6 +29,8 @@ import gi
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
+from Xlib import X, display  # noqa: E402
+from Xlib.ext import damage  # noqa: E402
 
 source_dir, program, mkdict = sys.argv[1:4]
 arguments = sys.argv[4:]
@@ -29,7 +38,8 @@ hold_ms = 0
 if arguments and arguments[0].startswith("--hold-ms="):
     hold_ms = int(arguments.pop(0).split("=", 1)[1])
 lookups = int(arguments[0]) if arguments else 60
-chosen = arguments[1:] or ["gtk3_entry", "libreoffice_paragraph"]
+chosen = arguments[1:] or ["gtk3_entry", "libreoffice_paragraph", "firefox_page_selection",
+                           "stopped_target"]
 sys.path.insert(0, os.path.join(source_dir, "tests", "reliability"))
 sys.path.insert(0, os.path.join(source_dir, "tests", "desktop"))
 import programs  # noqa: E402
@@ -37,6 +47,8 @@ from zeltodesk import LookupKey, Zelto, children, find, wait_for, word_list, xdo
 
 WARM_UP = 3
 LOOKUP_TIMEOUT = 3.0
+# No damage for this long: the window's painting is over.
+PAINT_QUIET = 0.1
 # Letters only, all of one length: Writer's word completion then never leaves a proposed
 # ending selected after the last letter typed.
 WORDS = ["bench" + a + b + c for a in "abc" for b in string.ascii_lowercase
@@ -47,7 +59,7 @@ class GtkEntry:
     """A GTK 3 window with one entry (the soak's), which takes the focus back itself."""
     name = "gtk3_entry"
 
-    def __init__(self, root):
+    def __init__(self, root, words):
         self.proc = subprocess.Popen(
             ["/usr/bin/python3", os.path.join(source_dir, "bench", "soak", "soak_entry.py")],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
@@ -68,7 +80,7 @@ class WriterParagraph:
     word with the caret after it."""
     name = "libreoffice_paragraph"
 
-    def __init__(self, root):
+    def __init__(self, root, words):
         self.writer = programs.libreoffice_writer(root, WORDS[0])
 
     def show(self, word):
@@ -82,11 +94,71 @@ class WriterParagraph:
         self.writer.close()
 
 
+class FirefoxPageSelection:
+    """Firefox ESR on a page whose one paragraph shows the words in turn, each selected, as
+    a double click selects it: its key "n" shows the next (the page's own script)."""
+    name = "firefox_page_selection"
+
+    def __init__(self, root, words):
+        self.words = words
+        script = ("const words = %r; let shown = -1;"
+                  "document.addEventListener('keydown', e => { if (e.key !== 'n') return;"
+                  " const p = document.querySelector('p');"
+                  " p.textContent = words[++shown]; getSelection().selectAllChildren(p); });"
+                  % words)
+        self.firefox = programs.firefox_esr_page(root, "Zelto", script=script)
+
+    def show(self, word):
+        self.firefox.activate()
+        self.firefox.key("n")
+        wait_for(lambda: self.firefox.shows(word), 10, "the page to show " + word)
+
+    def close(self):
+        self.firefox.close()
+
+
+class PaintWatch:
+    """Zelto's window as another X client sees it: when it last took damage, and since when
+    the window manager has had it as the active window."""
+
+    def __init__(self, window_id):
+        self.display = display.Display()
+        self.window_id = window_id
+        self.display.damage_query_version()  # the server takes no other request before it
+        self.display.create_resource_object("window", window_id).damage_create(
+            damage.DamageReportRawRectangles)
+        self.root = self.display.screen().root
+        self.root.change_attributes(event_mask=X.PropertyChangeMask)
+        self.active_atom = self.display.intern_atom("_NET_ACTIVE_WINDOW")
+        self.damaged_at = None
+        self.front_at = time.monotonic() if self._in_front() else None
+        self.display.flush()
+        self.damage_notify = self.display.query_extension("DAMAGE").first_event
+        GLib.io_add_watch(self.display.fileno(), GLib.PRIORITY_DEFAULT, GLib.IO_IN,
+                          self._on_events)
+        self._on_events()  # what came with the replies above
+
+    def _in_front(self):
+        active = self.root.get_full_property(self.active_atom, X.AnyPropertyType)
+        return bool(active and active.value and active.value[0] == self.window_id)
+
+    def _on_events(self, *_):
+        now = time.monotonic()
+        while self.display.pending_events():
+            event = self.display.next_event()
+            if event.type == self.damage_notify:
+                self.damaged_at = now
+            elif event.type == X.PropertyNotify and event.atom == self.active_atom:
+                self.front_at = (self.front_at or now) if self._in_front() else None
+        return True
+
+
 class SearchBoxWatch:
     """Notes when Zelto's search box reports a text, or one of Zelto's boxes comes up."""
 
     def __init__(self, zelto):
         self.zelto = zelto
+        self.paint = PaintWatch(int(zelto.window()))
         bar = wait_for(lambda: find(zelto.refreshed(), "tool bar", "Arama Araç Çubuğu"), 10,
                        "the search bar")
         self.box = find(bar, "text")
@@ -114,12 +186,14 @@ class SearchBoxWatch:
         return False
 
     def lookup(self, key, word):
-        """Milliseconds from the key to the box holding word, or None."""
+        """Milliseconds from the key to the box holding word and to the answer painted with
+        Zelto in front, or None."""
         wait_for(lambda: not self._active(), 10, "Zelto to let the focus go")
         context = GLib.MainContext.default()
         while context.iteration(False):
             pass
         self.expected, self.filled_at, self.box_up = word, None, False
+        self.paint.damaged_at = None
         timed_out = []
         timer = GLib.timeout_add(int(LOOKUP_TIMEOUT * 1000), lambda: timed_out.append(1))
         key.press()
@@ -128,11 +202,55 @@ class SearchBoxWatch:
         key.release()
         while self.filled_at is None and not self.box_up and not timed_out:
             context.iteration(True)
+        painted = self._painted(started, context, timed_out)
         if not timed_out:
             GLib.source_remove(timer)
-        if self.filled_at is None or self.zelto.search_text() != word:
+        if self.filled_at is None or painted is None or self.zelto.search_text() != word:
             return None
-        return (self.filled_at - started) * 1000
+        return (self.filled_at - started) * 1000, (painted - started) * 1000
+
+    def _painted(self, started, context, timed_out):
+        """When the answer was painted with Zelto in front: the events run until the
+        window's painting has been over a while."""
+        wake = GLib.timeout_add(10, lambda: True)
+        try:
+            while not timed_out and not self.box_up:
+                context.iteration(True)
+                paint = self.paint
+                if paint.front_at is None or paint.damaged_at is None:
+                    continue
+                last = max(paint.front_at, paint.damaged_at, self.filled_at or started)
+                if time.monotonic() - last > PAINT_QUIET:
+                    return max(paint.front_at, paint.damaged_at, started)
+            return None
+        finally:
+            GLib.source_remove(wake)
+
+
+def gui_stall(zelto, key, root):
+    """The longest wait for Zelto's answer while it looks up a stopped program."""
+    entry = GtkEntry(root, [])
+    probe = subprocess.Popen(["/usr/bin/python3",
+                              os.path.join(os.path.dirname(__file__), "stall_probe.py"),
+                              str(zelto.pid)],
+                             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    try:
+        entry.show(WORDS[0])
+        if probe.stdout.readline().strip() != "ready":
+            raise SystemExit("bench: the stall probe did not start")
+        os.kill(entry.proc.pid, signal.SIGSTOP)
+        key.press()
+        key.release()
+        wait_for(zelto.dialog_texts, LOOKUP_TIMEOUT * 3, "the lookup to end")
+        probe.stdin.write("stop\n")
+        probe.stdin.flush()
+        print("gui_stall_ms: %s" % probe.stdout.readline().strip())
+        zelto.close_dialog()
+    finally:
+        probe.kill()
+        probe.wait(10)
+        os.kill(entry.proc.pid, signal.SIGCONT)
+        entry.close()
 
 
 def percentile(values, share):
@@ -141,7 +259,7 @@ def percentile(values, share):
 
 
 def measure(zelto, watch, key, target, words):
-    times, failures, messages = [], 0, set()
+    times, painted, failures, messages = [], [], 0, set()
     for i, word in enumerate(words):
         target.show(word)
         elapsed = watch.lookup(key, word)
@@ -155,35 +273,40 @@ def measure(zelto, watch, key, target, words):
         if elapsed is None:
             failures += 1
         else:
-            times.append(elapsed)
+            times.append(elapsed[0])
+            painted.append(elapsed[1])
     name = target.name
     print("%s_lookups: %d" % (name, len(words) - WARM_UP))
     print("%s_failures: %d" % (name, failures))
     for message in sorted(messages):
         print("%s_error: %s" % (name, message))
-    for label, share in (("p50", 0.5), ("p95", 0.95)):
-        print("%s_%s_ms: %s" % (name, label,
-                                "%.1f" % percentile(times, share) if times else "none"))
+    for figure, values in (("", times), ("painted_", painted)):
+        for label, share in (("p50", 0.5), ("p95", 0.95)):
+            print("%s_%s%s_ms: %s" % (name, figure, label,
+                                      "%.1f" % percentile(values, share) if values else "none"))
     sys.stdout.flush()
     return failures
 
 
 def main():
-    targets = {cls.name: cls for cls in (GtkEntry, WriterParagraph)}
-    unknown = [name for name in chosen if name not in targets]
+    targets = {cls.name: cls for cls in (GtkEntry, WriterParagraph, FirefoxPageSelection)}
+    unknown = [name for name in chosen if name not in targets and name != "stopped_target"]
     if unknown:
         raise SystemExit("bench: unknown target " + ", ".join(unknown))
     failed = 0
     with tempfile.TemporaryDirectory() as root:
         zelto = Zelto(program, mkdict, word_list(root, WORDS), root).start()
         try:
-            watch = SearchBoxWatch(zelto)
             key = LookupKey()
-            for n, name in enumerate(chosen):
-                target = targets[name](root)
+            # First, while this process listens to no events: its listener would wait on the
+            # stopped program's.
+            if "stopped_target" in chosen:
+                gui_stall(zelto, key, root)
+            watch = SearchBoxWatch(zelto)
+            for n, name in enumerate(name for name in chosen if name != "stopped_target"):
+                words = [WORDS[(n * 331 + i * 37) % len(WORDS)] for i in range(lookups + WARM_UP)]
+                target = targets[name](root, words)
                 try:
-                    words = [WORDS[(n * 331 + i * 37) % len(WORDS)]
-                             for i in range(lookups + WARM_UP)]
                     failed += measure(zelto, watch, key, target, words)
                 finally:
                     target.close()

@@ -1,21 +1,30 @@
 // zelto-bench-store FILE [--password-file FILE]: the store's open, Locate and memory figures,
-// with libmdb's own scan of the same table as the yardstick. first_locate_ms is the first
-// search after open, which waits for the index's order; the memory figure includes it. A
-// file the store refuses gets refused_ms alone, and exit status 1.
-// The index's figures:
+// with libmdb's own scan of the same table as the yardstick. A file the store refuses gets
+// refused_ms alone, and exit status 1. Medians of three rounds:
+//   open_ms                     the start of Open to the table's first DataChange
+//   open_cpu_ms                 the processor time all the process's threads spent meanwhile
+//   libmdb_scan_ms              libmdb's walk over every row, the key and headword bound
+//   first_locate_ms             the first search after open, which waits for the index's order
+//   locate_us_median, locate_us_p99
+//                               100,000 searches for random prefixes once the index is ready
+//   store_bytes_per_row         heap the open table and its index hold, less the headwords'
+//                               own UTF-8 bytes, per row: what the store adds to the text
 //   decode_walk_ms              the least an open can do: one thread reading every page once
 //                               and decoding each headword to UTF-8 (an unencrypted Jet 4 file)
-//   index_ready_ms              the start of Open to the end of a search made right after it
-//   first_locate_after_open_ms  that search alone
+//   decode_walk_cpu_ms          its processor time
+//   index_ready_ms              the start of Open to the end of the first search
 //   sort_ns_per_row             the index's ordering of the table's headwords, per row
 //   index_peak_mib, index_steady_mib
 //                               heap in use while the table opens and its index is ordered,
 //                               at the most and once ready, above what was in use before
+// bench/store/turkish_words.py makes sources of Turkish-like headwords in the orders makers
+// store them.
 #include <fcntl.h>
 #include <glib.h>
 #include <iconv.h>
 #include <malloc.h>
 #include <mdbtools.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -41,6 +50,12 @@ using Clock = std::chrono::steady_clock;
 
 double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double cpuMs() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
 std::size_t heapInUse() {
@@ -225,27 +240,33 @@ int main(int argc, char** argv) {
 
         // Alternate rounds so both readers see the same warm page cache.
         const TLocateOptions options = TLocateOption::CaseInsensitive | TLocateOption::PartialKey;
-        std::vector<double> scans, opens, firstLocates, walks, readies, sorts;
+        std::vector<double> scans, opens, openCpus, firstLocates, walks, walkCpus, readies, sorts;
         int rows = 0;
         std::size_t storeBytes = 0;
         std::unique_ptr<TJetTable> dbdata;
         for (int round = 0; round < 3; ++round) {
             scans.push_back(libmdbScanMs(QFile::encodeName(args[1]), rows));
             const auto walkStart = Clock::now();
+            const double walkCpuStart = cpuMs();
             if (decodeWalk(QFile::encodeName(args[1])) != rows)
                 fprintf(stderr, "the decode walk saw other rows than libmdb\n");
             walks.push_back(msSince(walkStart));
+            walkCpus.push_back(cpuMs() - walkCpuStart);
             dbdata.reset();
             const std::size_t heapBefore = heapInUse();
             dbdata = newTable(MyConnection);
-            double openMs = -1;
+            double openMs = -1, openCpuMs = -1;
             const auto start = Clock::now();
+            const double cpuStart = cpuMs();
             auto first = QObject::connect(dbdata.get(), &TJetTable::DataChange, [&] {
-                if (openMs < 0) openMs = msSince(start);
+                if (openMs >= 0) return;
+                openMs = msSince(start);
+                openCpuMs = cpuMs() - cpuStart;
             });
             dbdata->Open();
             QObject::disconnect(first);
             opens.push_back(openMs);
+            openCpus.push_back(openCpuMs);
             // The first search waits for the index: its time and memory count too.
             const auto locateStart = Clock::now();
             dbdata->Locate(QStringLiteral("KELIME"), QStringLiteral("a"), options);
@@ -291,6 +312,7 @@ int main(int argc, char** argv) {
 
         printf("rows: %d\n", count);
         printf("open_ms: %.1f\n", median(opens));
+        printf("open_cpu_ms: %.1f\n", median(openCpus));
         printf("libmdb_scan_ms: %.1f\n", median(scans));
         printf("first_locate_ms: %.1f\n", median(firstLocates));
         printf("locate_us_median: %.2f\n", locates.empty() ? 0.0 : locates[locates.size() / 2]);
@@ -299,8 +321,8 @@ int main(int argc, char** argv) {
                count ? double(storeBytes - headwordBytes) / count : 0.0);
         constexpr double kMiB = 1024.0 * 1024.0;
         printf("decode_walk_ms: %.1f\n", median(walks));
+        printf("decode_walk_cpu_ms: %.1f\n", median(walkCpus));
         printf("index_ready_ms: %.1f\n", median(readies));
-        printf("first_locate_after_open_ms: %.1f\n", median(firstLocates));
         printf("sort_ns_per_row: %.1f\n", count ? median(sorts) * 1e6 / count : 0.0);
         printf("index_peak_mib: %.1f\n", double(peakBytes - heapBefore) / kMiB);
         printf("index_steady_mib: %.1f\n", double(steadyBytes) / kMiB);

@@ -1,6 +1,16 @@
 // zelto-bench-ui FILE: the window's speed on a dictionary file.
-//   keyup_to_paint_ms_p50/p95  a key release in the search box to the end of the repaint of
-//                              the list, header label and meaning box (2,000 typed prefixes)
+//   key_to_paint_x11_ms_p50/p95
+//                              a letter typed into the search box through XTest (press and
+//                              release at once, as a typing tool sends them) to the window's
+//                              last damage on the X server, as another client sees it (300
+//                              letters of typed prefixes; the caret does not blink)
+//   key_damage_kpx_p50         the window's area those letters damage, in thousands of pixels
+//   key_delivery_x11_ms_p50/p95
+//                              of that time, the press's way to the search box's key event:
+//                              the X server, the window manager and Qt's event reading
+//   keyup_to_paint_ms_p50/p95  the same in-process, the breakdown: a key release in the
+//                              search box to the end of the repaint of the list, header label
+//                              and meaning box (2,000 typed prefixes)
 //   start_to_first_entry_ms    window construction to the first entry painted (median of 5)
 //   start_empty_ms             the same with the dictionary absent, less the time its message
 //                              box stays open (median of 5)
@@ -13,6 +23,7 @@
 //                              (median of 5)
 //   first_key_to_paint_ms      that first key to its result painted, the index perhaps not
 //                              ready yet (median of 5)
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -21,6 +32,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <chrono>
@@ -28,6 +40,7 @@
 #include <vector>
 
 #include "app/application.h"
+#include "bench/ui/x11keys.h"
 #include "data/table.h"
 #include "ui/UntMain.h"
 #include "ui/dbcontrols.h"
@@ -37,9 +50,18 @@
 namespace {
 
 constexpr int kKeyUps = 2000;
+constexpr int kX11Keys = 300;
+// No damage for this long after a key: its painting is over.
+constexpr qint64 kQuietNs = 60'000'000;
 constexpr int kStarts = 5;
 // Set in a process this benchmark starts: when the start began, on the steady clock, in ns.
 constexpr auto kStartedEnv = "ZELTO_BENCH_STARTED_NS";
+
+qint64 steadyNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 double percentile(std::vector<double> values, double fraction) {
     std::sort(values.begin(), values.end());
@@ -88,7 +110,7 @@ double startMs(const QString& dir, TMessageBoxCloser& closer) {
     closer.openNs = 0;
     QElapsedTimer timer;
     timer.start();
-    auto* window = new TFrmZelto(dir);
+    auto* window = new TFrmZelto({dir});
     window->show();
     waitExposed(window);
     window->repaint();
@@ -128,17 +150,72 @@ std::vector<double> keyUpTimes(TFrmZelto* window) {
     return times;
 }
 
-qint64 steadyNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+struct TX11Figures {
+    std::vector<double> ms, kilopixels, deliveryMs;
+};
+
+// Notes when a key press reaches the object it watches.
+class TPressSeen : public QObject {
+public:
+    qint64 at = -1;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) at = steadyNs();
+        return false;
+    }
+};
+
+// Runs the event loop until the window's painting has been over for a while; returns the
+// last damage's time, or -1 when nothing was painted since `since`.
+qint64 lastPaintSince(const TX11Keys& keys, qint64 since) {
+    QTimer wake;  // the loop waits for events, and the watcher's damage is not one of them
+    wake.start(2);
+    for (;;) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const qint64 last = keys.lastDamageNs();
+        if (steadyNs() - std::max(since, last) > kQuietNs) return last > since ? last : -1;
+    }
+}
+
+// Typed prefixes, as keyUpTimes types them, of the headwords' ASCII letters that the
+// keyboard map has keys for.
+TX11Figures keyToPaintX11(TFrmZelto* window) {
+    TX11Figures figures;
+    TX11Keys keys(window->winId());
+    if (!keys.valid()) return figures;
+    QApplication::setCursorFlashTime(0);
+    TPressSeen seen;
+    window->EdtSearch->installEventFilter(&seen);
+    TJetTable* table = window->dbdata;
+    const int rows = table->RecordCount();
+    for (int word = 0; rows > 0 && word < 100 * kX11Keys && int(figures.ms.size()) < kX11Keys;
+         ++word) {
+        const QString headword = table->headword(int((word * 7919LL) % rows)).toLower();
+        window->FocusSearchBox();
+        lastPaintSince(keys, steadyNs());
+        for (int i = 0; i < std::min<int>(headword.size(), 6) && headword[i] >= 'a' &&
+                        headword[i] <= 'z' && int(figures.ms.size()) < kX11Keys;
+             ++i) {
+            const quint64 pixels = keys.damagedPixels();
+            seen.at = -1;
+            const qint64 pressed = keys.type(headword[i]);
+            if (pressed < 0) break;
+            const qint64 painted = lastPaintSince(keys, pressed);
+            if (painted < 0 || seen.at < 0) continue;
+            figures.ms.push_back((painted - pressed) / 1e6);
+            figures.kilopixels.push_back((keys.damagedPixels() - pixels) / 1e3);
+            figures.deliveryMs.push_back((seen.at - pressed) / 1e6);
+        }
+    }
+    return figures;
 }
 
 // In the started process: the window as the program shows it, then one key typed into the
 // search box the moment the window is painted; prints the ms since the start to that paint
 // and to the key's result painted, and the ms from the key to its result.
 int firstAnswer(const QString& dir, qint64 startedNs) {
-    auto* window = new TFrmZelto(dir);
+    auto* window = new TFrmZelto({dir});
     window->show();
     waitExposed(window);
     window->repaint();
@@ -200,11 +277,12 @@ int main(int argc, char** argv) {
     const double none = medianStartMs(empty.path(), closer);
     const TFirstAnswer first = medianFirstAnswerMs(withFile.path());
 
-    auto* window = new TFrmZelto(withFile.path());
+    auto* window = new TFrmZelto({withFile.path()});
     window->show();
     waitExposed(window);
     window->activateWindow();
     const std::vector<double> times = keyUpTimes(window);
+    const TX11Figures x11 = keyToPaintX11(window);
     window->cxGrid1->setFocus();
     QKeyEvent miss(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, "\u0416");
     QElapsedTimer missTimer;
@@ -214,9 +292,16 @@ int main(int argc, char** argv) {
     delete window;
 
     std::printf("entries: %d\n", [&] {
-        TFrmZelto probe(withFile.path());
+        TFrmZelto probe({withFile.path()});
         return probe.dbdata->RecordCount();
     }());
+    if (!x11.ms.empty()) {
+        std::printf("key_to_paint_x11_ms_p50: %.3f\n", percentile(x11.ms, 0.5));
+        std::printf("key_to_paint_x11_ms_p95: %.3f\n", percentile(x11.ms, 0.95));
+        std::printf("key_damage_kpx_p50: %.1f\n", percentile(x11.kilopixels, 0.5));
+        std::printf("key_delivery_x11_ms_p50: %.3f\n", percentile(x11.deliveryMs, 0.5));
+        std::printf("key_delivery_x11_ms_p95: %.3f\n", percentile(x11.deliveryMs, 0.95));
+    }
     if (!times.empty()) {
         std::printf("keyup_to_paint_ms_p50: %.3f\n", percentile(times, 0.5));
         std::printf("keyup_to_paint_ms_p95: %.3f\n", percentile(times, 0.95));

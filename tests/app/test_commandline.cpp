@@ -1,6 +1,6 @@
 // The programs' command lines, as a shell runs them: --help and --version answer without a
-// display, anything else is a usage error, and Zelto without a display says in one line
-// what it needs.
+// display, one word is let through to be looked up, anything else is a usage error, and
+// Zelto without a display says in one line what it needs.
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -20,7 +20,7 @@ struct TRun {
 
 void PrintTo(const TRun& run, std::ostream* os) { *os << run.name; }
 
-const QString kUsage = "Usage: zelto [--help | --version]\n";
+const QString kUsage = "Usage: zelto [WORD | --help | --version]\n";
 const QString kNoSession =
     "zelto: needs a graphical session; no X11 or Wayland display could be opened\n";
 
@@ -58,13 +58,15 @@ INSTANTIATE_TEST_SUITE_P(
              2,
              "",
              "zelto: unknown argument '--verbose'\n" + kUsage},
-        TRun{"a_file",
+        TRun{"a_word", "zelto", {"kitap"}, nullptr, 1, "", kNoSession},
+        TRun{"a_word_then_help", "zelto", {"kitap", "--help"}, nullptr, 0, kUsage, "", true},
+        TRun{"two_words",
              "zelto",
-             {"words.txt"},
+             {"kitap", "kalem"},
              nullptr,
              2,
              "",
-             "zelto: unknown argument 'words.txt'\n" + kUsage},
+             "zelto: unknown argument 'kalem'\n" + kUsage},
         TRun{"qt_option",
              "zelto",
              {"-platform", "offscreen"},

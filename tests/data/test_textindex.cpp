@@ -61,6 +61,24 @@ TEST(TextIndex, AnEmptyIndexFindsNothing) {
     EXPECT_EQ(index.find(QStringLiteral("a"), true, false), -1);
 }
 
+// Keys that their first eight bytes tell apart or not: shorter, as long, longer, or ending
+// in the zero byte of U+0000.
+TEST(TextIndex, OrdersKeysAroundTheirFirstEightBytes) {
+    const QString zero(QChar(0));
+    const QStringList values = {
+        "kelimeler", "kelime" + zero,        "kelimele",   "kelime",  "kelimele" + zero,
+        "KELİMELER", "kelime" + zero + zero, "kelimeleri", "kelimele"};
+    const TTextIndex index = indexOf(values);
+    for (const QString& value : values) {
+        const auto equal = std::find_if(values.begin(), values.end(), [&](const QString& v) {
+            return Collation::compare(v, value) == 0;
+        });
+        EXPECT_EQ(index.find(value, false, false), int(equal - values.begin())) << value.size();
+    }
+    EXPECT_EQ(index.find(QStringLiteral("kelimele"), true, false), 2);
+    EXPECT_EQ(index.find(QStringLiteral("KELIMELER"), false, false), 0);
+}
+
 TEST(TextIndex, KeepsStorageOrderAmongEqualKeysBeyondEightBytes) {
     const TTextIndex index =
         indexOf({"uzunkelimeB", "UZUNKELİMEa", "uzunkelimea", "uzunkelime", "Uzunkelimea"});
@@ -179,8 +197,8 @@ TEST(TextIndex, RowsInPartsAgreeWithAWalkHoweverTheyAreStored) {
 }
 
 // Enough rows for the order to be made over threads, the rows out of place spread over the
-// table or crowded at either end, so that chunks of them find many, few or no rows in place
-// between them. Every row must then be found where it is.
+// table, crowded at either end, half of all rows or all of them, so that the merges find
+// many, few or no rows in place between them. Every row must then be found where it is.
 TEST(TextIndex, RowsOutOfPlaceGoInOverThreadsWhereverTheyBelong) {
     constexpr int kRows = 200000;
     const QString letters = QStringLiteral("abcçdefgğhıjklmno");
@@ -200,8 +218,17 @@ TEST(TextIndex, RowsOutOfPlaceGoInOverThreadsWhereverTheyBelong) {
     // The last rows in order stored first, and the first stored last.
     QStringList highestFirst = ordered.mid(kRows - 3000) + ordered.mid(0, kRows - 3000);
     QStringList lowestLast = ordered.mid(3000) + ordered.mid(0, 3000);
-    const std::pair<const char*, QStringList> orders[] = {
-        {"scattered", scattered}, {"highest first", highestFirst}, {"lowest last", lowestLast}};
+    // Two runs over the whole table, as a maker's order that tells ı from i gives.
+    QStringList interleaved;
+    for (int start : {0, 1})
+        for (int i = start; i < kRows; i += 2) interleaved << ordered[i];
+    QStringList shuffled = ordered;
+    std::shuffle(shuffled.begin(), shuffled.end(), random);
+    const std::pair<const char*, QStringList> orders[] = {{"scattered", scattered},
+                                                          {"highest first", highestFirst},
+                                                          {"lowest last", lowestLast},
+                                                          {"two runs interleaved", interleaved},
+                                                          {"shuffled", shuffled}};
     for (const auto& [label, values] : orders) {
         SCOPED_TRACE(label);
         const TTextIndex index = indexInParts(values, {70000, 0, 60000, 70000});

@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """A foreign GTK 3 application with one control; prints "ready" once its window is
 active with the control focused.
-Usage: gtk_target.py entry|late|password|button|nofocus|textview TEXT [REPEAT]
+Usage: gtk_target.py entry|late|password|button|drawing|nofocus|textview TEXT [REPEAT]
 late: an entry that the window focuses again only a moment after it gets the focus back, as
-LibreOffice does after another client's keyboard grab."""
+LibreOffice does after another client's keyboard grab. drawing: a focused drawing area named
+TEXT, as a program's own canvas is, which offers no text."""
 import sys
 
 import gi
@@ -20,6 +21,9 @@ if kind in ("entry", "late", "password"):
     control = Gtk.Entry(text=text, visibility=kind != "password")
 elif kind == "button":
     control = Gtk.Button(label=text)
+elif kind == "drawing":
+    control = Gtk.DrawingArea(can_focus=True)
+    control.get_accessible().set_name(text)
 elif kind == "textview":
     control = Gtk.TextView()
     control.get_buffer().set_text(text)

@@ -100,6 +100,49 @@ class Program:
         app = self.accessible()
         return app is not None and any(shown == text for shown, _ in _texts(app))
 
+    def _first_shown(self, pick):
+        """The first answer other than None that PICK gives for a shown object of the
+        program, depth first, or None."""
+        def find(node, depth=0):
+            try:
+                if depth and not node.get_state_set().contains(Atspi.StateType.SHOWING):
+                    return None
+                found = pick(node)
+                if found is not None:
+                    return found
+                children = _children(node) if depth < 40 and node.get_child_count() <= 1000 \
+                    else []
+            except GLib.Error:
+                return None
+            return next((f for f in (find(c, depth + 1) for c in children) if f is not None),
+                        None)
+        app = self.accessible()
+        return find(app) if app else None
+
+    def text_position(self, word):
+        """The middle of WORD's first character on the screen, in the first shown text that
+        holds it, or None."""
+        def pick(node):
+            if "Text" not in node.get_interfaces():
+                return None
+            text = Atspi.Text.get_text(node, 0, Atspi.Text.get_character_count(node))
+            at = text.find(word)
+            if at < 0 or (at and text[at - 1].isalnum()):
+                return None
+            box = Atspi.Text.get_character_extents(node, at, Atspi.CoordType.SCREEN)
+            return (box.x + box.width // 2, box.y + box.height // 2) if box.width > 0 else None
+        return self._first_shown(pick)
+
+    def shape_position(self, name):
+        """The middle of the shown object named NAME on the screen, or None."""
+        def pick(node):
+            if (node.get_name() or "").strip() != name or \
+                    "Component" not in node.get_interfaces():
+                return None
+            box = node.get_extents(Atspi.CoordType.SCREEN)
+            return box.x + box.width // 2, box.y + box.height // 2
+        return self._first_shown(pick)
+
     def type(self, text):
         """Types text once the program takes keys, and waits until it shows it."""
         wait_for(lambda: self.focused_text() is not None, START_TIMEOUT,
@@ -148,8 +191,8 @@ def gnome_text_editor(root, text, find="", save_as=""):
 
 
 def _libreoffice(root, module):
-    """A LibreOffice module (Writer, Calc) on its GTK 3 back end, with a profile of its own,
-    its window in front."""
+    """A LibreOffice module (Writer, Calc, Impress) on its GTK 3 back end, with a profile of
+    its own, its window in front."""
     home = _home(root, "libreoffice")
     office = Program("LibreOffice " + module,
                      ["soffice", "--" + module.lower(), "--norestore", "--nologo",
@@ -165,6 +208,30 @@ def libreoffice_writer(root, text):
     writer = _libreoffice(root, "Writer")
     writer.type(text)
     return writer
+
+
+def libreoffice_impress(root, text):
+    """LibreOffice Impress on its GTK 3 back end: a new presentation, TEXT typed into the
+    first slide's title box, which stays in editing."""
+    impress = _libreoffice(root, "Impress")
+    # It opens on its template chooser, which Escape closes on the new presentation.
+    chooser = wait_for(lambda: xdotool("search", "--onlyvisible", "--name",
+                                       "^Select a Template$").split(), START_TIMEOUT,
+                       "the template chooser")[-1]
+    xdotool("windowactivate", "--sync", chooser)
+    xdotool("key", "Escape")
+    wait_for(lambda: not xdotool("search", "--onlyvisible", "--name", "^Select a Template$"),
+             30, "the template chooser to close")
+    impress.activate()
+    title = wait_for(lambda: impress.shape_position("PresentationTitle"), START_TIMEOUT,
+                     "the slide's title box")
+    xdotool("mousemove", str(title[0]), str(title[1]), "click", "1")
+    # The first key starts the editing; keys typed while it sets that up come out of order.
+    xdotool("type", text[0])
+    wait_for(lambda: impress.shows(text[0]), 30, "the title box in editing")
+    xdotool("type", "--delay", "80", text[1:])
+    wait_for(lambda: impress.shows(text), 30, "the title box to show " + text)
+    return impress
 
 
 def libreoffice_calc(root, text):
@@ -196,25 +263,86 @@ user_pref("browser.newtabpage.enabled", false);
 """
 
 
-def firefox_esr(root, control, text):
-    """Firefox ESR in a fresh profile on a local page whose one CONTROL ("input", "password"
-    or "textarea") holds TEXT and has the focus; no network is asked."""
+def _firefox(root, body, prefs=""):
+    """Firefox ESR in a fresh profile (with PREFS added to its user.js) on a local page titled
+    "Sayfa" holding BODY; no network is asked."""
     home = _home(root, "firefox")
     profile = os.path.join(home, "profile")
     os.makedirs(profile, exist_ok=True)
-    with open(os.path.join(profile, "user.js"), "w") as prefs:
-        prefs.write(FIREFOX_PREFS)
+    with open(os.path.join(profile, "user.js"), "w") as out:
+        out.write(FIREFOX_PREFS + prefs)
     page = os.path.join(home, "page.html")
-    element = {"input": '<input id="c" value="%s" autofocus>',
-               "password": '<input id="c" type="password" value="%s" autofocus>',
-               "textarea": '<textarea id="c" autofocus>%s</textarea>'}[control] % text
     with open(page, "w") as out:
         out.write('<!DOCTYPE html><html><head><meta charset="utf-8"><title>Sayfa</title>'
-                  '</head><body>%s</body></html>' % element)
+                  '</head><body>%s</body></html>' % body)
     firefox = Program("Firefox ESR",
                       ["firefox-esr", "--no-remote", "--new-instance", "--profile", profile,
                        "file://" + page], home, {"MOZ_ENABLE_WAYLAND": "0"})
     return firefox.wait_window("^Sayfa")
+
+
+def firefox_esr(root, control, text):
+    """Firefox ESR on a local page whose one CONTROL ("input", "password" or "textarea")
+    holds TEXT and has the focus."""
+    element = {"input": '<input id="c" value="%s" autofocus>',
+               "password": '<input id="c" type="password" value="%s" autofocus>',
+               "textarea": '<textarea id="c" autofocus>%s</textarea>'}[control] % text
+    return _firefox(root, element)
+
+
+def firefox_esr_page(root, *paragraphs, caret_browsing=False, script=""):
+    """Firefox ESR on a local page of PARAGRAPHS in large print, with SCRIPT, shown on the
+    bus; with CARET_BROWSING, a caret in the page's text (F7's setting)."""
+    body = "".join('<p style="font-size: 32px">%s</p>' % text for text in paragraphs)
+    if script:
+        body += "<script>%s</script>" % script
+    prefs = 'user_pref("accessibility.browsewithcaret", true);\n' if caret_browsing else ""
+    firefox = _firefox(root, body, prefs)
+    wait_for(lambda: firefox.shows(paragraphs[-1]), START_TIMEOUT, "the page on the bus")
+    return firefox
+
+
+def pdf_with_lines(path, *lines):
+    """A one-page PDF showing LINES in Helvetica (ASCII only), made without any tool."""
+    content = "BT /F1 28 Tf 60 720 Td 36 TL " + " ".join(
+        "(%s) Tj T*" % line for line in lines) + " ET"
+    objects = ["<< /Type /Catalog /Pages 2 0 R >>",
+               "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
+               "/Resources << /Font << /F1 4 0 R >> >> /Contents 5 0 R >>",
+               "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+               "<< /Length %d >>\nstream\n%s\nendstream" % (len(content), content)]
+    out = "%PDF-1.4\n"
+    offsets = []
+    for number, body in enumerate(objects, 1):
+        offsets.append(len(out))
+        out += "%d 0 obj\n%s\nendobj\n" % (number, body)
+    xref = len(out)
+    out += "xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    out += "".join("%010d 00000 n \n" % offset for offset in offsets)
+    out += "trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (
+        len(objects) + 1, xref)
+    with open(path, "w") as pdf:
+        pdf.write(out)
+
+
+def firefox_esr_pdf(root, *lines):
+    """Firefox ESR's own PDF viewer (pdf.js) on a generated PDF of LINES, its text layer shown
+    on the bus."""
+    home = _home(root, "firefox")
+    profile = os.path.join(home, "profile")
+    os.makedirs(profile, exist_ok=True)
+    with open(os.path.join(profile, "user.js"), "w") as out:
+        out.write(FIREFOX_PREFS)
+    path = os.path.join(home, "sayfa.pdf")
+    pdf_with_lines(path, *lines)
+    firefox = Program("Firefox ESR PDF viewer",
+                      ["firefox-esr", "--no-remote", "--new-instance", "--profile", profile,
+                       "file://" + path], home, {"MOZ_ENABLE_WAYLAND": "0"})
+    firefox.wait_window("sayfa.pdf")
+    wait_for(lambda: firefox.text_position(lines[-1].split()[-1]) is not None, START_TIMEOUT,
+             "the PDF's text on the bus")
+    return firefox
 
 
 def qt6_line_edit(root, bindir, text):
@@ -261,6 +389,14 @@ def double_click(program, x, y):
             "--delay", "80", "1")
 
 
+def double_click_word(program, word):
+    """A double click of the first button on WORD where the program shows it."""
+    # Laid out a moment after it is on the bus.
+    x, y = wait_for(lambda: program.text_position(word), 30, "%s on the screen" % word)
+    xdotool("mousemove", str(x), str(y), "click", "--repeat", "2", "--delay", "80", "1")
+
+
+
 def mousepad(root, content):
     """GTK 3 (GtkSourceView): Mousepad with a file holding CONTENT, the caret at its start."""
     home = _home(root, "mousepad")
@@ -273,6 +409,15 @@ def mousepad(root, content):
     editor.wait_window("Mousepad$")
     wait_for(lambda: editor.focused_text() is not None, START_TIMEOUT, "Mousepad to focus")
     return editor
+
+
+def emacs(root, text):
+    """Emacs (GTK 3), which offers no text on the accessibility bus, a buffer holding TEXT with
+    the point at its start; what it selects is the X selection (PRIMARY)."""
+    editor = Program("Emacs", ["emacs-gtk", "-Q", "--no-splash", "-T", "zelto-target", "--eval",
+                               '(progn (insert "%s") (goto-char (point-min)))' % text],
+                     _home(root, "emacs"))
+    return editor.wait_window("^zelto-target$")
 
 
 def _shell_showing(shown):

@@ -106,6 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TCaptureCase{"GtkPasswordGivesNothing", "password", "gizli", ""},
                     TCaptureCase{"GtkButtonGivesItsName", "button", "Tamam", "Tamam"},
                     TCaptureCase{"QtLineEdit", "qt", "Kitap", "Kitap"},
+                    TCaptureCase{"GtkDrawingAreaNeverGivesItsName", "drawing", "Sayfa - Çizim",
+                                 "failure: Ekran metni yakalanamadı"},
                     TCaptureCase{"NothingFocused", "nofocus", "etiket",
                                  "failure: Ekran metni yakalanamadı"},
                     TCaptureCase{"NoForeignWindow", "", "", "failure: Uzak kaynak değil"}),

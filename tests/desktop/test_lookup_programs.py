@@ -66,6 +66,13 @@ CASES = {
 }
 
 
+# The switch cleared while Zelto runs (the desktop's setting turned off), before the program
+# starts: Zelto sets it back, or the program would never come onto the bus.
+SWITCH_CLEARED = {"firefox_esr_input_after_the_switch_was_cleared"}
+CASES["firefox_esr_input_after_the_switch_was_cleared"] = CASES["firefox_esr_input"][:1] + (
+    False, "kitap")
+
+
 class Together:
     """Programs started one after the other, the last in front."""
 
@@ -125,6 +132,13 @@ def accessibility_switch():
     return "true" in out
 
 
+def clear_accessibility_switch():
+    subprocess.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path",
+                    "/org/a11y/bus", "--method", "org.freedesktop.DBus.Properties.Set",
+                    "org.a11y.Status", "IsEnabled", "<false>"], check=True,
+                   capture_output=True, timeout=30)
+
+
 def start_zelto(zelto):
     zelto.start()
     xdotool("windowactivate", "--sync", zelto.window(), check=False)
@@ -149,6 +163,9 @@ def main():
                 target = make(root, bindir)
             start_zelto(zelto)
             wait_for(accessibility_switch, 10, "Zelto to turn the accessibility switch on")
+            if case in SWITCH_CLEARED:
+                clear_accessibility_switch()
+                wait_for(accessibility_switch, 10, "Zelto to turn the switch back on")
             if target:
                 target.activate()
                 # Readable from now on, once it has built what it shows on the bus: a

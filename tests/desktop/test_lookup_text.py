@@ -25,6 +25,8 @@ from zeltodesk import Zelto, wait_for, xdotool  # noqa: E402
 # Only a hang comes near it.
 LOOKUP_TIMEOUT = 20
 TWO_LINES = "Birinci satır kitap\nikinci satır kalem\n"
+# Suffixes after names with either apostrophe, a word in punctuation.
+TURKISH = "Kitap'ta ve (kalem), Kedi\u2019nin\n"
 # The middle of the second character of the first line, in each terminal's font.
 XTERM_SECOND_CHARACTER = (2 + 6 + 3, 2 + 6)
 XFCE_SECOND_CHARACTER = (15, 10)
@@ -92,6 +94,33 @@ def type_at_prompt(text):
     return typed
 
 
+def double_click_word(word):
+    def clicked(program):
+        programs.double_click_word(program, word)
+        wait_for(lambda: primary_selection() == word, 10, "the selection " + word)
+    return clicked
+
+
+def caret_after(paragraph, *names):
+    """Keys that put the caret at the end of PARAGRAPH, a text of its own on the bus (a web
+    page's paragraph), as its caret tells."""
+    def caret_at_end(node, depth=0):
+        try:
+            if "Text" in node.get_interfaces() and \
+                    Atspi.Text.get_text(node, 0, -1) == paragraph:
+                return Atspi.Text.get_caret_offset(node) == len(paragraph)
+            children = [node.get_child_at_index(i) for i in range(node.get_child_count())]
+        except GLib.Error:
+            return False
+        return depth < 40 and any(child is not None and caret_at_end(child, depth + 1)
+                                  for child in children)
+
+    def pressed(program):
+        program.key(*names)
+        wait_for(lambda: caret_at_end(program.accessible()), 10, "the caret after " + paragraph)
+    return pressed
+
+
 def select_then_hang(terminal):
     """A word selected, then the program hangs and answers no request for it."""
     double_click(XTERM_SECOND_CHARACTER, "kelime")(terminal)
@@ -100,6 +129,20 @@ def select_then_hang(terminal):
 
 def nothing(_):
     pass
+
+
+def stop(program):
+    """The program stops answering anything, as a hung one does."""
+    wait_for(lambda: program.focused_text() is not None, 30, program.name + " to focus")
+    os.kill(program.proc.pid, signal.SIGSTOP)
+
+
+def answers_meanwhile(zelto):
+    """Zelto's window answers (its search box, over the bus) while the capture still waits on
+    the stopped program: the lookup's message is not up yet."""
+    xdotool("sleep", "0.3")  # past the wait for the focus to come back
+    assert zelto.search_text() == "", zelto.search_text()
+    assert not zelto.dialog_texts(), "the lookup had already ended"
 
 
 def xterm_after_another_owner(root):
@@ -115,7 +158,7 @@ def xterm_after_another_owner(root):
 
 # CASE: (start the programs in a folder, the last in front; what the user does in that one;
 # the search box after the key, which finds the headword of that name, or the error box's
-# message).
+# message[; a check made while the lookup runs]).
 CASES = {
     "mousepad_word_at_the_caret": (lambda root: [programs.mousepad(root, TWO_LINES)],
                                    keys_to_caret(16, "ctrl+Home", *["Right"] * 16), "kitap"),
@@ -124,6 +167,25 @@ CASES = {
     "mousepad_selection": (lambda root: [programs.mousepad(root, "kelebek kedi\n")],
                            keys_selecting("kel", "ctrl+Home", "shift+Right", "shift+Right",
                                           "shift+Right"), "kel"),
+    "mousepad_caret_after_a_suffix": (lambda root: [programs.mousepad(root, TURKISH)],
+                                      keys_to_caret(8, "ctrl+Home", *["Right"] * 8), "kitap"),
+    "mousepad_caret_after_a_typographic_suffix": (
+        lambda root: [programs.mousepad(root, TURKISH)], keys_to_caret(29, "ctrl+Home", "End"),
+        "kedi"),
+    "mousepad_selection_in_punctuation": (
+        lambda root: [programs.mousepad(root, TURKISH)],
+        keys_selecting("(kalem),", "ctrl+Home", *["Right"] * 12, *["shift+Right"] * 8), "kalem"),
+    # A page's text is its paragraphs' placeholders: the selection and the caret are inside.
+    "firefox_esr_double_clicked_word": (
+        lambda root: [programs.firefox_esr_page(root, "Birinci satır", "Kalem ve kelebek")],
+        double_click_word("kelebek"), "kelebek"),
+    "firefox_esr_caret_after_a_word": (
+        lambda root: [programs.firefox_esr_page(root, "Bir kedi", "Bir kalem",
+                                                caret_browsing=True)],
+        caret_after("Bir kedi", "ctrl+Home", "End"), "kedi"),
+    "firefox_esr_pdf_double_clicked_word": (
+        lambda root: [programs.firefox_esr_pdf(root, "Bir kitap", "Bir kelebek")],
+        double_click_word("kelebek"), "kelebek"),
     "zenity_entry_selection": (lambda root: [programs.zenity_entry(root, "kitap kalem")],
                                keys_selecting("kalem", "End", "shift+ctrl+Left"), "kalem"),
     "libreoffice_writer_selection": (
@@ -132,6 +194,10 @@ CASES = {
     # A read of the whole text outlasted the bounded call and passed for a dead bus. In lines,
     # as a long document has them: GTK lays out one line of megabytes at every blink of the
     # caret and answers nobody meanwhile.
+    # Its window's title answered for a word of a slide.
+    "libreoffice_impress_double_clicked_word": (
+        lambda root: [programs.libreoffice_impress(root, "Kitap kalem")],
+        double_click_word("kalem"), "kalem"),
     "gtk3_text_view_five_megabytes": (
         lambda root: [programs.gtk3_text_view(root, "kelime kitap " * 6 + "\n",
                                               5 * (1 << 20) // 79)],
@@ -140,6 +206,8 @@ CASES = {
                                              type_at_prompt("kedi"), "kedi"),
     "xfce4_terminal_double_clicked_word": (lambda root: [programs.xfce4_terminal(root, "kelebek")],
                                            double_click(XFCE_SECOND_CHARACTER, "kelebek"), "kelebek"),
+    "emacs_selected_word": (lambda root: [programs.emacs(root, "kitap kalem")],
+                            keys_selecting("kitap", "ctrl+Home", "shift+ctrl+Right"), "kitap"),
     "xterm_selected_word": (lambda root: [programs.xterm(root, "kelime")],
                             double_click(XTERM_SECOND_CHARACTER, "kelime"), "kelime"),
     "xterm_nothing_selected": (lambda root: [programs.xterm(root, "kelime")], nothing,
@@ -149,12 +217,15 @@ CASES = {
     # Asked without a bound, a hung owner would hold Zelto up for as long as it hangs.
     "xterm_hung_selection_owner": (lambda root: [programs.xterm(root, "kelime")],
                                    select_then_hang, "error: Uzak kaynak değil."),
+    # The capture waits off Zelto's window: the window goes on meanwhile.
+    "zenity_entry_stopped": (lambda root: [programs.zenity_entry(root, "kitap")], stop,
+                             "error: Uzak kaynak değil.", answers_meanwhile),
 }
 
 
 def main():
     case, program, mkdict, tsv = sys.argv[1:5]
-    make, act, expected = CASES[case]
+    make, act, expected, *meanwhile = CASES[case]
     with tempfile.TemporaryDirectory() as root:
         zelto = Zelto(program, mkdict, tsv, root)
         started = []
@@ -167,6 +238,8 @@ def main():
             assert xdotool("getactivewindow") != window
 
             xdotool("key", "alt+shift+F9")
+            for check in meanwhile:
+                check(zelto)
 
             if expected.startswith("error: "):
                 message = expected[len("error: "):]

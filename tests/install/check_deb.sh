@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the .deb with CPack into a temporary folder and checks it: lintian reports no error,
-# the dependencies came from shlibdeps, and the package holds the installed layout.
+# Builds the .deb with CPack into a temporary folder and checks it: lintian reports no error
+# and no missing hardening, the dependencies came from shlibdeps, and the package holds the
+# installed layout.
 #   check_deb.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -13,8 +14,11 @@ deb=$(find "$out" -maxdepth 1 -name 'zelto_*.deb')
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
-# Warnings are shown but allowed; any error fails.
-lintian --fail-on error --info "$deb" || fail "lintian reports errors"
+# Warnings are shown but allowed; any error fails, and so does any hardening tag (some are
+# only informational, hence --display-info).
+lintian --fail-on error --display-info --info "$deb" >"$out/lintian.log" || fail "lintian reports errors"
+cat "$out/lintian.log"
+if grep -q 'hardening-' "$out/lintian.log"; then fail "lintian finds hardening missing"; fi
 
 depends=$(dpkg-deb --field "$deb" Depends)
 for library in libqt6widgets6 libmdb3 libc6; do

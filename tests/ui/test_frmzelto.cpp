@@ -12,16 +12,19 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "data/table.h"
 #include "desktop/trayicon.h"
 #include "tests/ui/fixture.h"
 #include "ui/UntMain.h"
+#include "ui/abouttext.h"
 #include "ui/barmanager.h"
 #include "ui/dbcontrols.h"
 #include "ui/grid.h"
@@ -64,6 +67,8 @@ private slots:
     void buttonStates();
     void typingSelectsFirstMatchAfterEachKey();
     void textWithoutMatchKeepsEntry();
+    void keyKeepingTheEntryLeavesTheMeaningAlone();
+    void textWithoutMatchIsMarked();
     void storedTextSurvivesPagesTypedTextDoesNot();
     void enterTabEscapeAndLengthLimit();
     void clickOpensTheEditorAllSelected();
@@ -81,9 +86,10 @@ private slots:
     void glyphsStaySharpAtEveryScale();
     void mailLinkTarget_data();
     void mailLinkTarget();
+    void mailAddressFitsItsField();
     void emptyDictionary();
     void trayIconAndMenu();
-    void closeWithoutATrayMinimizes();
+    void minimizeWithoutATrayKeepsTheWindow();
     void screenshots();
 
 private:
@@ -100,7 +106,7 @@ private:
 void TestFrmZelto::initTestCase() { Fixture::MakeDictionary(dir_.path(), Fixture::SmallTsv()); }
 
 void TestFrmZelto::init() {
-    frm_ = new TFrmZelto(dir_.path());
+    frm_ = new TFrmZelto({dir_.path()});
     showActive();
 }
 
@@ -233,6 +239,66 @@ void TestFrmZelto::textWithoutMatchKeepsEntry() {
     for (int i = 0; i < 4; ++i) QTest::keyClick(frm_->EdtSearch, Qt::Key_Backspace);
     QCOMPARE(frm_->EdtSearch->text(), "");
     QCOMPARE(row(), int(kalem));
+}
+
+// A key whose search stays on the entry shown sets no meaning anew: what the user selected
+// in it stays selected.
+void TestFrmZelto::keyKeepingTheEntryLeavesTheMeaningAlone() {
+    type("ked");
+    QCOMPARE(row(), int(kedi));
+    QTextCursor selection = frm_->cxDBMemo1->textCursor();
+    selection.select(QTextCursor::Document);
+    frm_->cxDBMemo1->setTextCursor(selection);
+    type("i");
+    QCOMPARE(row(), int(kedi));
+    QVERIFY(frm_->cxDBMemo1->textCursor().hasSelection());
+    type("x");  // no match: the entry stays as well
+    QVERIFY(frm_->cxDBMemo1->textCursor().hasSelection());
+    for (int i = 0; i < 4; ++i) QTest::keyClick(frm_->EdtSearch, Qt::Key_Backspace);
+    QCOMPARE(row(), int(kalem));
+    QVERIFY(!frm_->cxDBMemo1->textCursor().hasSelection());
+}
+
+void TestFrmZelto::textWithoutMatchIsMarked() {
+    // Tinted as find bars tint a text they cannot find, readable on the desktop's palette
+    // (test_frmzelto_DarkPalette runs this too), and back to the desktop's colours after.
+    const QColor plain = frm_->EdtSearch->palette().color(QPalette::Base);
+    const auto marked = [this, plain] {
+        const QPalette colours = frm_->EdtSearch->palette();
+        return frm_->EdtSearch->NotFound() && colours.color(QPalette::Base) != plain &&
+               contrast(colours.color(QPalette::Base), colours.color(QPalette::Text)) >= 4.5;
+    };
+    const auto unmarked = [this, plain] {
+        return !frm_->EdtSearch->NotFound() &&
+               frm_->EdtSearch->palette().color(QPalette::Base) == plain;
+    };
+    const auto key = [this](Qt::Key key) { QTest::keyClick(frm_->EdtSearch, key); };
+    struct TStep {
+        const char* what;
+        std::function<void()> act;
+        bool marked;
+    };
+    const TStep steps[] = {
+        {"found", [&] { type("kel"); }, false},
+        {"nothing found", [&] { type("x"); }, true},
+        {"a cursor key searches again", [&] { key(Qt::Key_Left); }, true},
+        {"found again", [&] { key(Qt::Key_End), key(Qt::Key_Backspace); }, false},
+        {"stored as not found", [&] { type("zz"), key(Qt::Key_Return); }, true},
+        {"the editor drops the text marked",
+         [&] {
+             frm_->FocusSearchBox();
+             type("kediz");
+             QVERIFY(marked());
+             key(Qt::Key_Escape);
+         },
+         false},
+        {"empty", [&] { frm_->FocusSearchBox(), key(Qt::Key_Backspace); }, false},
+    };
+    for (const TStep& step : steps) {
+        step.act();
+        QVERIFY2(step.marked ? marked() : unmarked(), step.what);
+    }
+    QCOMPARE(row(), int(kedi));
 }
 
 void TestFrmZelto::storedTextSurvivesPagesTypedTextDoesNot() {
@@ -639,11 +705,25 @@ void TestFrmZelto::mailLinkTarget() {
     QTEST(frm_->cxHyperLinkEdit1->LinkTarget(), "target");
 }
 
+void TestFrmZelto::mailAddressFitsItsField() {
+    click(frm_->BtnAbout);
+    const TcxHyperLinkEdit* link = frm_->cxHyperLinkEdit1;
+    QCOMPARE(link->text(), QString(kContactAddress));
+    QCOMPARE(link->width(), 121);
+    // A line edit keeps 2 px of its own beside its text on either side.
+    const QMargins margins = link->textMargins();
+    const int room = link->contentsRect().width() - margins.left() - margins.right() - 2 * 2;
+    const int width = QFontMetrics(link->font()).horizontalAdvance(link->text());
+    qInfo("%s: %d px in %d px (%s)", qPrintable(link->text()), width, room,
+          qPrintable(QFontInfo(link->font()).family()));
+    QVERIFY2(width <= room, "the address does not fit its field");
+}
+
 void TestFrmZelto::emptyDictionary() {
     QTemporaryDir empty;
     Fixture::MakeDictionary(empty.path(), {});
     cleanup();
-    frm_ = new TFrmZelto(empty.path());
+    frm_ = new TFrmZelto({empty.path()});
     showActive();
     QCOMPARE(buttons(), "00001");
     QCOMPARE(frm_->cxGrid1->model()->rowCount(), 0);
@@ -654,7 +734,7 @@ void TestFrmZelto::emptyDictionary() {
 
 void TestFrmZelto::trayIconAndMenu() {
     // In the tray from the window's creation on, before it first shows.
-    TFrmZelto hidden(dir_.path());
+    TFrmZelto hidden({dir_.path()});
     QVERIFY(hidden.RxTrayIcon1->isVisible());
     TRxTrayIcon* icon = frm_->RxTrayIcon1;
     QCOMPARE(icon->toolTip(), "Zelto");
@@ -675,9 +755,10 @@ void TestFrmZelto::trayIconAndMenu() {
     QVERIFY(frm_->isVisible() && !frm_->isMinimized());
 }
 
-void TestFrmZelto::closeWithoutATrayMinimizes() {
+// Closing without a tray ends the program: test_tray_e2e_NoTray sees that from outside.
+void TestFrmZelto::minimizeWithoutATrayKeepsTheWindow() {
     QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
-    QVERIFY(!frm_->close());
+    frm_->Gizle1->trigger();
     QTRY_VERIFY(frm_->isMinimized());
     QVERIFY(frm_->isVisible());  // keeps its taskbar entry
     frm_->Gster1Click(nullptr);

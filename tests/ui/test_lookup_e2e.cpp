@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "desktop/foreigntext.h"
+#include "tests/desktop/otherclient.h"  // after Qt: Xlib's macros would break Qt's headers
 #include "tests/ui/fixture.h"
 #include "tests/ui/zeltoprocess.h"
 #include "ui/UntMain.h"
@@ -41,7 +42,9 @@ private slots:
     void aHeldKeyLooksUpOnceOnItsRelease();
     void fromTheAboutPageTheResultShows();
     void fromTheTrayTheWindowComesBack();
-    void aSecondCopyCannotRegister();
+    void aSecondStartShowsTheRunningCopy();
+    void aWordStartsZeltoOnIt();
+    void aKeyHeldByAnotherProgramIsReported();
     void captureFailuresReachTheErrorReport_data();
     void captureFailuresReachTheErrorReport();
 
@@ -83,9 +86,18 @@ void TestLookupEndToEnd::looksUpTheForeignFocusedControl_data() {
     // Each case starts on the last entry, "zaman", chosen with "Son".
     QTest::newRow("GTK entry") << "entry"
                                << "Kitap" << lookedUp("kitap", "kitap", "book");
-    QTest::newRow("only A to Z lowered")
+    QTest::newRow("lowered as Turkish is")
         << "entry"
-        << "İSTANBUL" << lookedUp("İstanbul", "İstanbul", "Istanbul");
+        << "İSTANBUL" << lookedUp("istanbul", "İstanbul", "Istanbul");
+    QTest::newRow("without the punctuation around")
+        << "entry"
+        << " (Kitap), " << lookedUp("kitap", "kitap", "book");
+    QTest::newRow("a name's suffix: the name")
+        << "entry"
+        << "Kalem'den" << lookedUp("kalem", "kalem", "pencil");
+    QTest::newRow("a suffix after a typographic apostrophe")
+        << "entry"
+        << "KEDİ’NİN" << lookedUp("kedi", "kedi", "cat");
     QTest::newRow("empty control keeps the entry") << "entry"
                                                    << "" << lookedUp("", "zaman", "time");
     QTest::newRow("button: its caption") << "button"
@@ -207,24 +219,54 @@ void TestLookupEndToEnd::fromTheTrayTheWindowComesBack() {
     QCOMPARE(E2E::wmState(window), "Normal");
 }
 
-void TestLookupEndToEnd::aSecondCopyCannotRegister() {
-    QVERIFY(!startZelto().isEmpty());
+void TestLookupEndToEnd::aSecondStartShowsTheRunningCopy() {
+    const QString window = startZelto();
+    QVERIFY(!window.isEmpty());
+    run("wmctrl", {"-i", "-c", window});
+    QTRY_VERIFY(!E2E::clientList().contains(window));
+    QTRY_VERIFY(zelto_.state().isEmpty());  // hidden as Zelto sees it too
+
+    // Without a word: the running copy comes back in front; the second start shows nothing
+    // of its own and ends.
     TZeltoProcess second;
     second.start(programDir_.path());
-    const QString box = second.waitForWindow(true);
-    QVERIFY(!box.isEmpty());
-    QVERIFY(second.dialogText(box).split('\n').contains(TFrmZelto::kHotkeyTaken));
-    run("xdotool", {"key", "Return"});
-    QVERIFY(!second.waitForWindow(false).isEmpty());
-    second.expectNoDialogFor(300);
+    QVERIFY(second.endsWithSuccess());
+    expectInFront(window);
+    QCOMPARE(zelto_.waitForState({{"focus", "search box"}})["focus"], "search box");
+    QCOMPARE(zelto_.windows(), QStringList{window});
 
-    // The first copy keeps the key.
-    TForeignTarget target("entry", "kel");
+    // With a word, from behind another program: looked up as the lookup key would.
+    TForeignTarget target("entry", "");
     QVERIFY(target.ready());
-    E2E::pressLookupKey();
-    const QJsonObject expected = lookedUp("kel", "kel", "bald");
+    QTRY_VERIFY(E2E::activeWindow() != window);
+    QTRY_VERIFY(!zelto_.state()["active"].toBool());  // Zelto knows it is behind
+    second.start(programDir_.path(), {}, {"KeDi"});
+    QVERIFY(second.endsWithSuccess());
+    const QJsonObject expected = lookedUp("kedi", "kedi", "cat");
     QCOMPARE(zelto_.waitForState(expected), expected);
-    QCOMPARE(second.state()["box"], "");
+    expectInFront(window);
+}
+
+void TestLookupEndToEnd::aWordStartsZeltoOnIt() {
+    zelto_.start(programDir_.path(), {}, {"KALEM"});
+    const QString window = zelto_.waitForWindow(false);
+    QVERIFY(!window.isEmpty());
+    const QJsonObject expected = lookedUp("kalem", "kalem", "pencil");
+    QCOMPARE(zelto_.waitForState(expected), expected);
+    expectInFront(window);
+}
+
+void TestLookupEndToEnd::aKeyHeldByAnotherProgramIsReported() {
+    TOtherClient holder;
+    QVERIFY(holder.grabAllLockVariants());
+    zelto_.start(programDir_.path());
+    const QString box = zelto_.waitForWindow(true);
+    QVERIFY(!box.isEmpty());
+    QVERIFY(zelto_.dialogText(box).split('\n').contains(TFrmZelto::kHotkeyTaken));
+    run("xdotool", {"windowactivate", "--sync", box});
+    run("xdotool", {"key", "Return"});
+    QVERIFY(!zelto_.waitForWindow(false).isEmpty());
+    zelto_.expectNoDialogFor(300);
 }
 
 void TestLookupEndToEnd::captureFailuresReachTheErrorReport_data() {

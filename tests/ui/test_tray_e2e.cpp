@@ -10,6 +10,7 @@
 #include <QLibraryInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
 #include "tests/desktop/otherclient.h"  // after Qt: Xlib's macros would break Qt's headers
 #include "tests/ui/fixture.h"
@@ -83,7 +84,8 @@ private slots:
     void aSignalDuringALongOpenEndsZelto();
     void aSignalBeforeTheApplicationStandsEndsZelto_data();
     void aSignalBeforeTheApplicationStandsEndsZelto();
-    void withoutATrayTheWindowMinimizesNormally();
+    void withoutATrayMinimizeKeepsTheTaskbarEntryAndCloseEnds();
+    void aTrayThatComesAndGoesIsFollowed();
 
 private:
     // Starts Zelto and waits for its window in front and its icon in the tray.
@@ -288,10 +290,10 @@ void TestTrayEndToEnd::aSignalEndsZeltoWhateverBoxIsUp() {
     QFETCH(QString, box);
     QTemporaryDir withoutDictionary;
     TZeltoProcess::installProgram(withoutDictionary.path());
-    TZeltoProcess keyHolder;
+    std::optional<TOtherClient> keyHolder;
     if (box == "key taken") {
-        keyHolder.start(programDir_.path());
-        QVERIFY(!keyHolder.waitForWindow(false).isEmpty());
+        keyHolder.emplace();
+        QVERIFY(keyHolder->grabAllLockVariants());
         zelto_.start(programDir_.path());
     } else {
         zelto_.start(withoutDictionary.path());
@@ -317,7 +319,7 @@ void TestTrayEndToEnd::aSignalEndsZeltoWhateverBoxIsUp() {
             QVERIFY2(box != "start-up" || E2E::isDialog(window), "the window showed after it");
         zelto_.process().waitForFinished(50);
     }
-    keyHolder.kill();
+    keyHolder.reset();
     expectEndedCleanly();
 }
 
@@ -359,26 +361,42 @@ void TestTrayEndToEnd::aSignalBeforeTheApplicationStandsEndsZelto() {
     expectEndedCleanly(traced);
 }
 
-void TestTrayEndToEnd::withoutATrayTheWindowMinimizesNormally() {
+void TestTrayEndToEnd::withoutATrayMinimizeKeepsTheTaskbarEntryAndCloseEnds() {
     if (trayRuns()) QSKIP("needs a display without a tray (test_tray_e2e_NoTray)");
     startZelto();
-    run("wmctrl", {"-i", "-c", window_});
-    // Minimized with its taskbar entry: the only way back.
+    // Minimized with its taskbar entry: the way back.
+    run("xdotool", {"windowminimize", "--sync", window_});
     QTRY_COMPARE(E2E::wmState(window_), "Iconic");
     QVERIFY(E2E::clientList().contains(window_));
     QCOMPARE(zelto_.process().state(), QProcess::Running);
     run("xdotool", {"windowactivate", "--sync", window_});
     expectShownInFront();
+    // Nothing could bring a hidden window back: closing ends Zelto.
+    run("wmctrl", {"-i", "-c", window_});
+    expectEndedCleanly();
+}
 
-    // Once a tray appears, closing hides into it again.
+void TestTrayEndToEnd::aTrayThatComesAndGoesIsFollowed() {
+    if (trayRuns()) QSKIP("needs a display without a tray (test_tray_e2e_NoTray)");
+    startZelto();
     QProcess tray;
     tray.start("trayer", {"--edge", "bottom", "--align", "right", "--widthtype", "request",
                           "--height", "24"});
     QTRY_VERIFY_WITH_TIMEOUT(!trayIcon().isEmpty(), 10000);
     run("wmctrl", {"-i", "-c", window_});
     expectInTray();
+    // The tray goes while the window is in it: back on the taskbar, still minimized.
     tray.kill();
     tray.waitForFinished();
+    QTRY_COMPARE(E2E::wmState(window_), "Iconic");
+    QVERIFY(E2E::clientList().contains(window_));
+    // Clicked as a user clicks it, a moment after the entry shows: an activation within the
+    // same few milliseconds as the window's own mapping can find Qt not yet taking the focus.
+    QTest::qWait(300);
+    run("xdotool", {"windowactivate", "--sync", window_});
+    expectShownInFront();
+    run("wmctrl", {"-i", "-c", window_});
+    expectEndedCleanly();
 }
 
 QTEST_MAIN(TestTrayEndToEnd)

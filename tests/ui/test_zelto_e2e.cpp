@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <utility>
 
 #include "tests/ui/fixture.h"
 #include "tests/ui/zeltoprocess.h"
@@ -25,6 +26,7 @@ private slots:
 
     void findsDictionaryBesideItFromAnotherDirectory();
     void missingDictionaryThenErrorReportThenRefresh();
+    void theDataFoldersComeBeforeTheProgramFolder();
     void clickIntoTheSearchBoxSelectsItsText();
     void customizeFromTheToolbarMenu();
     void damagedDictionaryGivesTheMessage_data();
@@ -154,6 +156,44 @@ void TestZeltoEndToEnd::missingDictionaryThenErrorReportThenRefresh() {
     expectNoDialogFor(1000);
     QCOMPARE(copiedEntry(window), "abdest\nnamaz öncesi yıkanma");
     QCOMPARE(zelto_.process().state(), QProcess::Running);
+}
+
+void TestZeltoEndToEnd::theDataFoldersComeBeforeTheProgramFolder() {
+    QTemporaryDir programDir, dataHome, dataDirs;
+    installProgram(programDir.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", dataHome.path());
+    env.insert("XDG_DATA_DIRS", dataDirs.path() + "/missing:" + dataDirs.path());
+    const QString userFolder = dataHome.filePath("Zelto");
+    const QString systemFolder = dataDirs.filePath("Zelto");
+
+    // None anywhere: the box's second line names the folders, in the order they are tried.
+    start(programDir.path(), env);
+    const QString box = waitForWindow(true);
+    QVERIFY(!box.isEmpty());
+    const QStringList lines = dialogText(box).split('\n');
+    QVERIFY(lines.contains(TFrmZelto::kDictionaryMissing));
+    QVERIFY(lines.contains(
+        TFrmZelto::kFoldersTried +
+        QStringList{userFolder, dataDirs.filePath("missing/Zelto"), systemFolder, programDir.path()}
+            .join(", ")));
+    zelto_.kill();
+
+    // One in each folder: the user's opens, then, without it, the system's.
+    QFile::copy(fixtureDir_.filePath("Zelto.Mdb"), programDir.filePath("Zelto.Mdb"));
+    QVERIFY(QDir().mkpath(systemFolder) && QDir().mkpath(userFolder));
+    Fixture::MakeDictionary(systemFolder, {"sistem\tthe system's"});
+    Fixture::MakeDictionary(userFolder, {"kendi\tthe user's own"});
+    for (const auto& [folder, entry] : {std::pair(userFolder, "kendi\nthe user's own"),
+                                        std::pair(systemFolder, "sistem\nthe system's")}) {
+        start(programDir.path(), env);
+        const QString window = waitForWindow(false);
+        QVERIFY(!window.isEmpty());
+        expectNoDialogFor(500);
+        QCOMPARE(copiedEntry(window), QString(entry));
+        zelto_.kill();
+        QVERIFY(QDir(folder).removeRecursively());
+    }
 }
 
 void TestZeltoEndToEnd::clickIntoTheSearchBoxSelectsItsText() {

@@ -29,7 +29,7 @@ bool isDialog(const QString& window) {
 }
 
 TClickPoints clickPoints(const QString& dictionaryDir) {
-    TFrmZelto window(dictionaryDir);
+    TFrmZelto window({dictionaryDir});
     window.show();
     if (!QTest::qWaitForWindowExposed(&window)) qFatal("the window did not show");
     const auto centre = [&window](QAction* button) {
@@ -97,17 +97,25 @@ QString TZeltoProcess::installProgram(const QString& dir) {
     return program;
 }
 
-void TZeltoProcess::start(const QString& programDir, const QProcessEnvironment& environment) {
+void TZeltoProcess::start(const QString& programDir, const QProcessEnvironment& environment,
+                          const QStringList& arguments) {
     static QTemporaryDir elsewhere;
     QProcessEnvironment env =
         environment.isEmpty() ? QProcessEnvironment::systemEnvironment() : environment;
     if (!env.contains("XDG_CONFIG_HOME")) env.insert("XDG_CONFIG_HOME", configHome_.path());
+    // No dictionary of the user's running the tests comes before the one beside the program.
+    if (!env.contains("XDG_DATA_HOME")) env.insert("XDG_DATA_HOME", dataHome_.path());
     env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     process_.setProcessEnvironment(env);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.setWorkingDirectory(elsewhere.path());
-    process_.start(QDir(programDir).filePath("zelto"), {});
+    process_.start(QDir(programDir).filePath("zelto"), arguments);
     QVERIFY(process_.waitForStarted());
+}
+
+bool TZeltoProcess::endsWithSuccess() {
+    return process_.waitForFinished(10000) && process_.exitStatus() == QProcess::NormalExit &&
+           process_.exitCode() == 0;
 }
 
 void TZeltoProcess::kill() {

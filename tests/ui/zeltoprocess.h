@@ -54,7 +54,7 @@ private:
 namespace E2E {}  // namespace E2E
 
 // One running copy of Zelto, started from another working directory with accessibility on
-// and a settings folder of its own; killed at the end if still running.
+// and a settings folder and a data folder of its own; killed at the end if still running.
 class TZeltoProcess {
 public:
     ~TZeltoProcess() { kill(); }
@@ -62,7 +62,10 @@ public:
     // A copy of the executable in dir, as a user installs it; gives its path.
     static QString installProgram(const QString& dir);
 
-    void start(const QString& programDir, const QProcessEnvironment& environment = {});
+    void start(const QString& programDir, const QProcessEnvironment& environment = {},
+               const QStringList& arguments = {});
+    // Waits for the program's end; true when it ended by itself with status 0.
+    bool endsWithSuccess();
     void kill();
     QProcess& process() { return process_; }
     qint64 pid() const { return process_.processId(); }
@@ -84,5 +87,6 @@ public:
 
 private:
     QTemporaryDir configHome_;
+    QTemporaryDir dataHome_;
     QProcess process_;
 };
