@@ -562,7 +562,11 @@ QString TAtspiCapture::focusedText() {
         }
     }
     control = innermost(std::move(control));
-    const QString text = textOf(control.get());
-    if (text.isEmpty() && !isField(control.get())) fail(TCaptureFailure::FocusInPassing);
-    return text;
+    try {
+        if (QString text = textOf(control.get()); !text.isEmpty() || isField(control.get()))
+            return text;
+    } catch (const ECaptureFailed& failure) {
+        if (failure.reason() != TCaptureFailure::NoText || isField(control.get())) throw;
+    }
+    fail(TCaptureFailure::FocusInPassing);
 }

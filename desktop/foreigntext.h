@@ -22,8 +22,9 @@ enum class TCaptureFailure {
     NoForeignSource,   // no other application has an active window
     NoFocusedControl,  // that window has no focused control
     NoText,            // the focused control offers no text and nothing selected
-    // The focus only passing through: a focused object that is no field and gives nothing to
-    // read (Firefox's content area, before the page's field inside takes the focus).
+    // The focus only passing through, as far as can be told: a focused object that is no
+    // field and gives nothing to read (Firefox's content area, before the page's field inside
+    // takes the focus); told as NoFocusedControl.
     FocusInPassing,
 };
 
