@@ -173,10 +173,7 @@ QString TPrimaryFallback::focusedText() {
     try {
         return bus_->focusedText();
     } catch (const ECaptureFailed& failure) {
-        // The focus passing through is on its way to a control of the bus's.
-        if (failure.reason() == TCaptureFailure::NotAttached ||
-            failure.reason() == TCaptureFailure::FocusInPassing)
-            throw;
+        if (failure.reason() == TCaptureFailure::NotAttached) throw;
         if (std::optional<QString> selection = ActiveClientSelection()) return *selection;
         throw;
     }
