@@ -67,8 +67,8 @@ void TFocusReturn::onTimeout() {
     emit settled();
 }
 
-bool TFocusReturn::awaitFurther() {
-    const qint64 left = lostBoundMs_ - waited_.elapsed();
+bool TFocusReturn::awaitFurther(int boundMs) {
+    const qint64 left = boundMs - waited_.elapsed();
     if (own_ || left <= 0) return false;
     focusBack_ = false;  // only a report after this reading tells
     wait_.start(static_cast<int>(left));

@@ -27,10 +27,10 @@ public:
     // it already is, or when one of this program's windows has it) or when the bound is up.
     void await();
     // When the lookup that followed settled found the focus only passing through (Firefox's
-    // content area holds it before the page's field takes it): unless the bound is up, waits
-    // on within it, until the next report of a focus taken back, and returns true: settled
-    // follows again. Else false.
-    bool awaitFurther();
+    // content area holds it before the page's field takes it): unless boundMs since the key
+    // are up, waits on within them, until the next report of a focus taken back, and returns
+    // true: settled follows again. Else false.
+    bool awaitFurther(int boundMs);
 
 signals:
     void settled();

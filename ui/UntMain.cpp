@@ -633,7 +633,8 @@ void TFrmZelto::GetForeignFocus() {
     // The window goes on meanwhile; a key pressed again before the answer asks anew.
     ForeignText->requestFocusedText(Reported([this](const TCaptureResult& captured) {
         // The application is still handing its focus back: what holds it has nothing to read.
-        if (captured.failedWith(TCaptureFailure::FocusInPassing) && FocusReturn->awaitFurther())
+        if (captured.failedWith(TCaptureFailure::FocusInPassing) &&
+            FocusReturn->awaitFurther(kFocusPassingBoundMs))
             return;
         LookupForeignText(captured.text());
     }));
