@@ -389,6 +389,13 @@ void handleHere() {
     atspi_set_main_context(here);
 }
 
+// A field reads as it is, even empty; a focused object that is no field and gives nothing to
+// read holds the focus only on its way to a control inside it.
+bool isField(AtspiAccessible* control) {
+    return roleOf(control) == ATSPI_ROLE_PASSWORD_TEXT ||
+           has(statesOf(control), ATSPI_STATE_EDITABLE);
+}
+
 // The bus daemon itself must answer, or every later call would wait out its own timeout.
 bool answers(DBusConnection* bus) {
     if (!dbus_connection_get_is_connected(bus)) return false;
@@ -554,5 +561,12 @@ QString TAtspiCapture::focusedText() {
             control.reset(g_object_ref(heard));
         }
     }
-    return textOf(innermost(std::move(control)).get());
+    control = innermost(std::move(control));
+    try {
+        if (QString text = textOf(control.get()); !text.isEmpty() || isField(control.get()))
+            return text;
+    } catch (const ECaptureFailed& failure) {
+        if (failure.reason() != TCaptureFailure::NoText || isField(control.get())) throw;
+    }
+    fail(TCaptureFailure::FocusInPassing);
 }

@@ -33,7 +33,10 @@ TFocusReturn::~TFocusReturn() { capture_.onFocusChange({}); }
 void TFocusReturn::forget(bool grabbed) {
     grabbed_ = grabbed;
     focusBack_ = false;
-    lost_.clear();
+    // Recent losses stand: the grab's may be reported before the key's press is handled, both
+    // waiting for this process on a loaded machine, and a lookup that waits further
+    // (awaitFurther) follows the report of its own application's return.
+    std::erase_if(lost_, [&](const auto& loss) { return loss.second.elapsed() > lostBoundMs_; });
 }
 
 void TFocusReturn::await() {
@@ -64,9 +67,17 @@ void TFocusReturn::onTimeout() {
     emit settled();
 }
 
+bool TFocusReturn::awaitFurther(int boundMs) {
+    const qint64 left = boundMs - waited_.elapsed();
+    if (own_ || left <= 0) return false;
+    focusBack_ = false;  // only a report after this reading tells
+    wait_.start(static_cast<int>(left));
+    return true;
+}
+
 void TFocusReturn::onFocusChange(qint64 application, bool gained) {
     if (!gained) {
-        lost_.insert(application);
+        lost_[application].start();
         focusBack_ = false;
         return;
     }

@@ -3,7 +3,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
-#include <set>
+#include <map>
 
 class THotkey;
 class TForeignText;
@@ -26,6 +26,11 @@ public:
     // After the key's activation: settled follows once, when the focus is back (at once when
     // it already is, or when one of this program's windows has it) or when the bound is up.
     void await();
+    // When the lookup that followed settled found the focus only passing through (Firefox's
+    // content area holds it before the page's field takes it): unless boundMs since the key
+    // are up, waits on within them, until the next report of a focus taken back, and returns
+    // true: settled follows again. Else false.
+    bool awaitFurther(int boundMs);
 
 signals:
     void settled();
@@ -41,9 +46,9 @@ private:
     int boundMs_;
     int lostBoundMs_;
     bool grabbed_ = false;  // a grab took the focus since the last lookup
-    // The applications that lost the focus since: what the others report is older news,
-    // still on its way when the grab began.
-    std::set<qint64> lost_;
+    // The applications that lost the focus lately, with the time since each reported it: what
+    // the others report is older news, still on its way when the grab began.
+    std::map<qint64, QElapsedTimer> lost_;
     bool focusBack_ = false;  // one of them has taken it back
     bool own_ = false;        // this program's window had the focus at the key
     QElapsedTimer sinceGain_;

@@ -22,6 +22,10 @@ enum class TCaptureFailure {
     NoForeignSource,   // no other application has an active window
     NoFocusedControl,  // that window has no focused control
     NoText,            // the focused control offers no text and nothing selected
+    // The focus only passing through, as far as can be told: a focused object that is no
+    // field and gives nothing to read (Firefox's content area, before the page's field inside
+    // takes the focus); told as NoFocusedControl.
+    FocusInPassing,
 };
 
 class ECaptureFailed : public EZeltoError {
@@ -39,6 +43,7 @@ private:
                 return ForeignTextMessage::NoForeignSource;
             case TCaptureFailure::NoFocusedControl:
             case TCaptureFailure::NoText:
+            case TCaptureFailure::FocusInPassing:
                 break;
         }
         return ForeignTextMessage::NoFocusedControl;
@@ -65,6 +70,15 @@ public:
     QString text() const {
         if (failure_) std::rethrow_exception(failure_);
         return text_;
+    }
+    bool failedWith(TCaptureFailure reason) const {
+        try {
+            text();
+        } catch (const ECaptureFailed& failure) {
+            return failure.reason() == reason;
+        } catch (...) {
+        }
+        return false;
     }
 
 private:

@@ -629,8 +629,13 @@ void TFrmZelto::WMHotKey(int id) {
 
 void TFrmZelto::GetForeignFocus() {
     // The window goes on meanwhile; a key pressed again before the answer asks anew.
-    ForeignText->requestFocusedText(
-        Reported([this](const TCaptureResult& captured) { LookupForeignText(captured.text()); }));
+    ForeignText->requestFocusedText(Reported([this](const TCaptureResult& captured) {
+        // The application is still handing its focus back: what holds it has nothing to read.
+        if (captured.failedWith(TCaptureFailure::FocusInPassing) &&
+            FocusReturn->awaitFurther(kFocusPassingBoundMs))
+            return;
+        LookupForeignText(captured.text());
+    }));
 }
 
 void TFrmZelto::LookupForeignText(const QString& captured) {

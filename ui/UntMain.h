@@ -70,6 +70,9 @@ public:
     // for a busy one.
     static constexpr int kFocusReturnBoundMs = 50;
     static constexpr int kFocusLostBoundMs = 500;
+    // The longest wait after the key for the focus found passing through to arrive: a busy
+    // Firefox may take a second to name its page's field.
+    static constexpr int kFocusPassingBoundMs = 2000;
 
     // Opens the search box's editor with its stored text, all selected, and focuses it; while
     // the box does not show (the about page), nothing changes.

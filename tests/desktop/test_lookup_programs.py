@@ -6,9 +6,11 @@ outside. The accessibility switch is off until Zelto starts; it stays on after Z
 
 usage: test_lookup_programs.py CASE ZELTO MKDICT TSV"""
 import os
+import signal
 import subprocess
 import sys
 import tempfile
+import threading
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "reliability"))
 
@@ -17,6 +19,8 @@ from zeltodesk import Zelto, wait_for, xdotool  # noqa: E402
 
 # Only a hang comes near these.
 LOOKUP_TIMEOUT = 20
+# How long after the key a page held up (PageHeldUp) stands still: within the lookup's wait.
+HELD_UP_AFTER_KEY = 0.15
 
 # CASE: (start the program, given a folder and the build's folder of programs; whether it
 # starts before Zelto, while the switch is still off; the search box after the key, or None
@@ -40,6 +44,11 @@ CASES = {
                           "kitap"),
     "firefox_esr_textarea": (lambda root, _: programs.firefox_esr(root, "textarea", "Kalem"), True,
                              "kalem"),
+    # As on a loaded machine: the window has the focus back at once, its page names the
+    # focused field on the bus only later.
+    "firefox_esr_textarea_page_held_up": (
+        lambda root, _: PageHeldUp(programs.firefox_esr(root, "textarea", "Kalem"), "Kalem"),
+        True, "kalem"),
     "zenity_list_row": (lambda root, _: programs.zenity_list(root, "Kitap", "Kalem", "Kelebek"),
                         False, "kelebek"),
     "qt6_line_edit_started_after_the_switch": (
@@ -73,6 +82,53 @@ class Together:
     def close(self):
         for program in self.started:
             program.close()
+
+
+class PageHeldUp:
+    """Firefox with its page's processes stopped from the window's activation (once the page
+    shows TEXT on the bus) until a moment after the key."""
+
+    def __init__(self, firefox, text):
+        self.firefox = firefox
+        self.text = text
+        self.name = firefox.name
+        self.pages = []
+
+    def activate(self):
+        # Its page builds its objects on the bus only where it shows: raised, not activated,
+        # so that the field's focus is not reported yet. Now and then it builds them only in
+        # front; then the field's focus is known before the key, and the case tests less.
+        front = xdotool("getactivewindow")
+        xdotool("windowraise", self.firefox.window)
+        try:
+            wait_for(lambda: self.firefox.shows(self.text), 20, "the page while raised")
+        except AssertionError:
+            self.firefox.activate()
+            wait_for(lambda: self.firefox.shows(self.text), programs.START_TIMEOUT,
+                     "the page on the accessibility bus")
+            xdotool("windowactivate", "--sync", front, check=False)
+        self.pages = subprocess.run(
+            ["pgrep", "-g", str(self.firefox.proc.pid), "-f", "contentproc"],
+            capture_output=True, text=True).stdout.split()
+        self._signal(signal.SIGSTOP)
+        self.firefox.activate()
+
+    def focused_text(self):
+        return self.firefox.focused_text()
+
+    def after_key(self):
+        threading.Timer(HELD_UP_AFTER_KEY, self._signal, (signal.SIGCONT,)).start()
+
+    def close(self):
+        self._signal(signal.SIGCONT)
+        self.firefox.close()
+
+    def _signal(self, number):
+        for pid in self.pages:
+            try:
+                os.kill(int(pid), number)
+            except ProcessLookupError:
+                pass
 
 
 def accessibility_switch():
@@ -130,6 +186,8 @@ def main():
             assert xdotool("getactivewindow") != window
 
             xdotool("key", "alt+shift+F9")
+            if hasattr(target, "after_key"):
+                target.after_key()
 
             if expected is None:
                 zelto.wait_dialog(LOOKUP_TIMEOUT)
