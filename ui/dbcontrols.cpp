@@ -1,5 +1,8 @@
 #include "ui/dbcontrols.h"
 
+#include <QTextCursor>
+#include <QTextDocument>
+
 #include "data/datasource.h"
 #include "data/table.h"
 #include "ui/errorreport.h"
@@ -32,6 +35,8 @@ TcxDBMemo::TcxDBMemo(QWidget* parent, const QString& name) : QPlainTextEdit(pare
     setObjectName(name);
     setReadOnly(true);
     setTabChangesFocus(true);
+    // Nothing is typed here to undo, and an entry shown must not stay in an undo stack.
+    document()->setUndoRedoEnabled(false);
 }
 
 void TcxDBMemo::setDataBinding(TDataSource* dataSource, const QString& fieldName) {
@@ -45,5 +50,13 @@ void TcxDBMemo::DataSetChanged() {
     const QString text = currentFieldText(dataSource_, fieldName_);
     if (text == shown_) return;
     shown_ = text;
-    setPlainText(text);
+    // One edit of the whole text: setPlainText also rebuilds the document and lays the new
+    // text out only to select it, a layout the next paint makes again for the lines in view.
+    QTextCursor all(document());
+    all.beginEditBlock();
+    all.setPosition(document()->characterCount() - 1, QTextCursor::KeepAnchor);
+    all.insertText(text);
+    all.endEditBlock();
+    // The start of the new entry in view, the caret there, as a new text shows.
+    setTextCursor(QTextCursor(document()));
 }

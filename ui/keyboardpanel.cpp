@@ -52,6 +52,15 @@ void TdxStatusBarKeyboardStatePanel::UpdateState() {
     showToggle(insert_, overwrite_);
 }
 
+void TdxStatusBarKeyboardStatePanel::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != lookAgain_.timerId()) {
+        QWidget::timerEvent(event);
+        return;
+    }
+    lookAgain_.stop();
+    UpdateState();
+}
+
 bool TdxStatusBarKeyboardStatePanel::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::KeyPress: {
@@ -61,8 +70,19 @@ bool TdxStatusBarKeyboardStatePanel::eventFilter(QObject* watched, QEvent* event
             if (event == lastKeyEvent_ && key->timestamp() == lastKeyTimestamp_) break;
             lastKeyEvent_ = event;
             lastKeyTimestamp_ = key->timestamp();
-            if (key->key() == Qt::Key_Insert && !key->isAutoRepeat()) overwrite_ = !overwrite_;
-            UpdateState();
+            switch (key->key()) {
+                case Qt::Key_Insert:
+                    if (!key->isAutoRepeat()) overwrite_ = !overwrite_;
+                    [[fallthrough]];
+                case Qt::Key_CapsLock:
+                case Qt::Key_NumLock:
+                case Qt::Key_ScrollLock:
+                    UpdateState();
+                    break;
+                default:
+                    lookAgain_.start(0, this);
+                    break;
+            }
             break;
         }
         case QEvent::KeyRelease:

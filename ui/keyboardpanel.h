@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QBasicTimer>
 #include <QEvent>
 #include <QWidget>
 #include <memory>
@@ -9,7 +10,10 @@ class TKeyboardState;
 
 // The status bar's keyboard-state panel: CAPS, NUM, SCRL from the keyboard's LEDs and
 // INS/OVR from Zelto's own Insert toggle; a key that is off is drawn dimmed.
-// It looks again at every key press and whenever the window becomes active.
+// It looks again at every key press and whenever the window becomes active: at once for the
+// keys it shows, which light their LED with the press; after the key's answer is painted for
+// any other, which only catches a light set from elsewhere (xset) and must not hold that
+// answer up with its round trips to the display server.
 class TdxStatusBarKeyboardStatePanel : public QWidget {
     Q_OBJECT
 public:
@@ -21,6 +25,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
 
 private:
     QLabel* addCaption(const QString& text);
@@ -34,4 +39,6 @@ private:
     bool overwrite_ = false;
     const QEvent* lastKeyEvent_ = nullptr;
     quint64 lastKeyTimestamp_ = 0;
+    // A zero timer fires after the posted events, the window's repaint among them.
+    QBasicTimer lookAgain_;
 };

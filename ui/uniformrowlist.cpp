@@ -181,6 +181,12 @@ void TUniformRowList::scrollContentsBy(int dx, int dy) {
         viewport()->scroll(dx, dy * rowHeight());
 }
 
+void TUniformRowList::verticalScrollbarValueChanged(int) {
+    // Qt's asks the display server where the pointer is at every scroll, to move the hover
+    // along: a round trip for each key that scrolls the list. The rows draw no hover, and the
+    // model has nothing more to fetch.
+}
+
 void TUniformRowList::paintEvent(QPaintEvent* event) {
     executeDelayedItemsLayout();
     if (!model() || !itemDelegate()) return;

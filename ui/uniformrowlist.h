@@ -24,6 +24,7 @@ protected:
     void updateGeometries() override;
     void scrollContentsBy(int dx, int dy) override;
     void paintEvent(QPaintEvent* event) override;
+    void verticalScrollbarValueChanged(int value) override;
 
 private:
     int rows() const;
