@@ -326,18 +326,19 @@ void TFrmZelto::createList() {
 void TFrmZelto::createMeaningPanel() {
     Panel1 = new QFrame(cxTabSheet1);
     Panel1->setObjectName("Panel1");
+    constexpr int kLabelHeight = 21;
+    const QMargins margins(0, 1, 1, 1);
     auto* layout = new QVBoxLayout(Panel1);
-    layout->setContentsMargins(0, 1, 1, 1);
-    layout->setSpacing(1);
+    // The header label lies above the layout, one pixel over the meaning box.
+    layout->setContentsMargins(margins + QMargins(0, kLabelHeight + 1, 0, 0));
     cxDBLabel1 = new TcxDBLabel(Panel1, "cxDBLabel1");
     cxDBLabel1->setDataBinding(DataSource1, DictionarySchema::kHeadwordColumn);
     cxDBLabel1->setAlignment(Qt::AlignCenter);
     cxDBLabel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     cxDBLabel1->setFont(designFont("Verdana", 8, true));
-    cxDBLabel1->setFixedHeight(21);
+    cxDBLabel1->DockTop(margins, kLabelHeight);
     cxDBMemo1 = new TcxDBMemo(Panel1, "cxDBMemo1");
     cxDBMemo1->setDataBinding(DataSource1, DictionarySchema::kMeaningColumn);
-    layout->addWidget(cxDBLabel1);
     layout->addWidget(cxDBMemo1, 1);
 }
 

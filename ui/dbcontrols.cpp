@@ -1,7 +1,11 @@
 #include "ui/dbcontrols.h"
 
+#include <QEvent>
+#include <QPainter>
+#include <QStyle>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <algorithm>
 
 #include "data/datasource.h"
 #include "data/table.h"
@@ -21,6 +25,39 @@ QString currentFieldText(const TDataSource* dataSource, const QString& fieldName
 
 TcxDBLabel::TcxDBLabel(QWidget* parent, const QString& name) : QLabel(parent) {
     setObjectName(name);
+    setTextFormat(Qt::PlainText);
+}
+
+void TcxDBLabel::DockTop(const QMargins& margins, int height) {
+    dockMargins_ = margins;
+    dockHeight_ = height;
+    parentWidget()->installEventFilter(this);
+    followParent();
+}
+
+void TcxDBLabel::followParent() {
+    const int width = parentWidget()->width() - dockMargins_.left() - dockMargins_.right();
+    // A size fixed both ways: Qt then asks no layout to make room for a new text.
+    setFixedSize(std::max(width, 0), dockHeight_);
+    move(dockMargins_.left(), dockMargins_.top());
+}
+
+bool TcxDBLabel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) followParent();
+    return QLabel::eventFilter(watched, event);
+}
+
+void TcxDBLabel::paintEvent(QPaintEvent* event) {
+    const QRect room = contentsRect();
+    if (fontMetrics().horizontalAdvance(text()) <= room.width()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    drawFrame(&painter);
+    style()->drawItemText(&painter, room, int(alignment()), palette(), isEnabled(),
+                          fontMetrics().elidedText(text(), Qt::ElideRight, room.width()),
+                          foregroundRole());
 }
 
 void TcxDBLabel::setDataBinding(TDataSource* dataSource, const QString& fieldName) {

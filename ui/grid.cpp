@@ -28,15 +28,21 @@ public:
         const TcxStyle* look = selected ? (grid->hasFocus() ? styles->Selection : styles->Inactive)
                                : index.row() % 2 == 0 ? styles->ContentEven
                                                       : styles->ContentOdd;
-        painter->fillRect(option.rect, look->Color);
-        painter->setPen(option.palette.color(QPalette::Mid));
-        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        const QRect& row = option.rect;
+        painter->fillRect(row.adjusted(0, 0, 0, -1), look->Color);
+        painter->fillRect(QRect(row.left(), row.bottom(), row.width(), 1),
+                          option.palette.color(QPalette::Mid));
         painter->setFont(look->Font);
         painter->setPen(look->TextColor);
-        const QRect textRect = option.rect.adjusted(3, 0, -3, -1);
-        const QString text = painter->fontMetrics().elidedText(index.data().toString(),
-                                                               Qt::ElideRight, textRect.width());
-        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, text);
+        // One line at its baseline, where a rectangle's vertical centring would put it: text
+        // drawn into a rectangle is broken into lines first, most of the cost of a row.
+        const QRect textRect = row.adjusted(3, 0, -3, -1);
+        const QFontMetricsF metrics(painter->font(), painter->device());
+        QString text = index.data().toString();
+        if (metrics.horizontalAdvance(text) > textRect.width())
+            text = metrics.elidedText(text, Qt::ElideRight, textRect.width());
+        const qreal top = (textRect.height() - (metrics.ascent() + metrics.descent())) / 2;
+        painter->drawText(QPointF(textRect.left(), textRect.top() + top + metrics.ascent()), text);
     }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {

@@ -195,11 +195,15 @@ void TUniformRowList::paintEvent(QPaintEvent* event) {
     const QStyle::State state = option.state;
     const QModelIndex current = currentIndex();
     const bool focus = (hasFocus() || viewport()->hasFocus()) && current.isValid();
-    const auto [first, last] = rowsAcross(event->rect().top(), event->rect().bottom());
+    const QRegion& region = event->region();
+    const QRect bounds = region.boundingRect();
+    const auto [first, last] = rowsAcross(bounds.top(), bounds.bottom());
     QPainter painter(viewport());
     for (int row = first; row <= last; ++row) {
         const QModelIndex index = indexOfRow(row);
         option.rect = visualRect(index);
+        // Between the rows a key moved the current row from and to, nothing changed.
+        if (!region.intersects(option.rect)) continue;
         option.state = state;
         if (selectionModel() && selectionModel()->isSelected(index))
             option.state |= QStyle::State_Selected;
