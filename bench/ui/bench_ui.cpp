@@ -8,6 +8,11 @@
 //   key_delivery_x11_ms_p50/p95
 //                              of that time, the press's way to the search box's key event:
 //                              the X server, the window manager and Qt's event reading
+//   key_via_accessibility_bus_share
+//                              the share of those presses that reached the box only after a
+//                              round trip to the accessibility registry: Qt's bridge holds
+//                              every key back for one while any assistive client listens for
+//                              events (Zelto's own capture among them)
 //   keyup_to_paint_ms_p50/p95  the same in-process, the breakdown: a key release in the
 //                              search box to the end of the repaint of the list, header label
 //                              and meaning box (2,000 typed prefixes)
@@ -152,16 +157,22 @@ std::vector<double> keyUpTimes(TFrmZelto* window) {
 
 struct TX11Figures {
     std::vector<double> ms, kilopixels, deliveryMs;
+    int viaAccessibilityBus = 0;
 };
 
-// Notes when a key press reaches the object it watches.
+// Notes when a key press reaches the object it watches, and whether it came straight from
+// the display server: the accessibility bridge sends on a copy of the key it held back.
 class TPressSeen : public QObject {
 public:
     qint64 at = -1;
+    bool straight = true;
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress) at = steadyNs();
+        if (event->type() == QEvent::KeyPress) {
+            at = steadyNs();
+            straight = event->spontaneous();
+        }
         return false;
     }
 };
@@ -206,6 +217,7 @@ TX11Figures keyToPaintX11(TFrmZelto* window) {
             figures.ms.push_back((painted - pressed) / 1e6);
             figures.kilopixels.push_back((keys.damagedPixels() - pixels) / 1e3);
             figures.deliveryMs.push_back((seen.at - pressed) / 1e6);
+            figures.viaAccessibilityBus += seen.straight ? 0 : 1;
         }
     }
     return figures;
@@ -301,6 +313,8 @@ int main(int argc, char** argv) {
         std::printf("key_damage_kpx_p50: %.1f\n", percentile(x11.kilopixels, 0.5));
         std::printf("key_delivery_x11_ms_p50: %.3f\n", percentile(x11.deliveryMs, 0.5));
         std::printf("key_delivery_x11_ms_p95: %.3f\n", percentile(x11.deliveryMs, 0.95));
+        std::printf("key_via_accessibility_bus_share: %.2f\n",
+                    double(x11.viaAccessibilityBus) / x11.ms.size());
     }
     if (!times.empty()) {
         std::printf("keyup_to_paint_ms_p50: %.3f\n", percentile(times, 0.5));
