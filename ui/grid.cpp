@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <algorithm>
 
 #include "data/datasource.h"
 #include "data/table.h"
@@ -13,6 +14,14 @@
 QString TcxGrid::NoDataToDisplayText = "<No data to display>";
 
 namespace {
+
+// Whether the text fits without measuring it, which takes as long as drawing it: no glyph of
+// the font is wider than its widest, and Latin letters (Turkish ones among them) come from
+// the font itself, never from a wider fallback.
+bool fitsSurely(const QString& text, const QFontMetricsF& metrics, int width) {
+    if (text.size() * metrics.maxWidth() > width) return false;
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x250; });
+}
 
 // Paints a row in the style sheet's colours: even and odd rows, the selection while the list
 // has the focus and the inactive selection otherwise, with a grid line under each row.
@@ -39,7 +48,8 @@ public:
         const QRect textRect = row.adjusted(3, 0, -3, -1);
         const QFontMetricsF metrics(painter->font(), painter->device());
         QString text = index.data().toString();
-        if (metrics.horizontalAdvance(text) > textRect.width())
+        if (!fitsSurely(text, metrics, textRect.width()) &&
+            metrics.horizontalAdvance(text) > textRect.width())
             text = metrics.elidedText(text, Qt::ElideRight, textRect.width());
         const qreal top = (textRect.height() - (metrics.ascent() + metrics.descent())) / 2;
         painter->drawText(QPointF(textRect.left(), textRect.top() + top + metrics.ascent()), text);
