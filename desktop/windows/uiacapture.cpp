@@ -1,0 +1,257 @@
+#include "desktop/windows/uiacapture.h"
+
+#include <QStringView>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
+
+#include "desktop/foreigntext.h"
+#include "desktop/lookuptext.h"
+#include "desktop/windows/textsnapshot.h"
+#include "desktop/windows/uiaclient.h"
+
+namespace {
+
+using namespace UiaClient;
+
+// UI Automation has no timeout of its own a client could shorten: a program that does not
+// answer within this is left to finish on a thread of its own.
+constexpr auto kAnswer = std::chrono::milliseconds(1000);
+// The focus passes down from the window through its panes to the field.
+constexpr int kMaxDepth = 32;
+
+class TVariant {
+public:
+    TVariant() { VariantInit(&value); }
+    ~TVariant() { VariantClear(&value); }
+    TVariant(const TVariant&) = delete;
+    TVariant& operator=(const TVariant&) = delete;
+    VARIANT value;
+};
+
+template <typename Handle, auto TApi::*release>
+class THandle {
+public:
+    THandle() = default;
+    ~THandle() {
+        if (handle) (api()->*release)(handle);
+    }
+    THandle(const THandle&) = delete;
+    THandle& operator=(const THandle&) = delete;
+    THandle(THandle&& other) noexcept : handle(std::exchange(other.handle, nullptr)) {}
+    THandle& operator=(THandle&& other) noexcept {
+        std::swap(handle, other.handle);
+        return *this;
+    }
+    Handle handle = nullptr;
+};
+
+using TNode = THandle<HUIANODE, &TApi::nodeRelease>;
+using TPattern = THandle<HUIAPATTERNOBJECT, &TApi::patternRelease>;
+using TRangeHandle = THandle<HUIATEXTRANGE, &TApi::rangeRelease>;
+
+class TArray {
+public:
+    ~TArray() {
+        if (array) SafeArrayDestroy(array);
+    }
+    SAFEARRAY* array = nullptr;
+};
+
+// The node a request's data starts with (UI Automation's cached data: a row per element,
+// the element first).
+std::optional<TNode> firstNode(SAFEARRAY* data) {
+    if (!data) return std::nullopt;
+    LONG first[2] = {0, 0};
+    TVariant element;
+    if (FAILED(SafeArrayGetElement(data, first, &element.value))) return std::nullopt;
+    TNode node;
+    if (FAILED(api()->nodeFromVariant(&element.value, &node.handle)) || !node.handle)
+        return std::nullopt;
+    return node;
+}
+
+TCondition kTrue{kConditionTrue};
+TCacheRequest elementOnly() { return {&kTrue, kScopeElement, nullptr, 0, nullptr, 0, 1}; }
+
+// The property as the element tells it: empty where it does not (UI Automation's reserved
+// value for that, or a failure).
+void property(HUIANODE node, PROPERTYID id, TVariant& value) {
+    if (FAILED(api()->propertyValue(node, id, &value.value))) VariantClear(&value.value);
+    IUnknown* notSupported = nullptr;
+    if (value.value.vt == VT_UNKNOWN && SUCCEEDED(api()->reservedNotSupported(&notSupported)) &&
+        value.value.punkVal == notSupported)
+        VariantClear(&value.value);
+}
+
+bool flag(HUIANODE node, PROPERTYID id) {
+    TVariant value;
+    property(node, id, value);
+    return value.value.vt == VT_BOOL && value.value.boolVal;
+}
+
+std::optional<QString> textProperty(HUIANODE node, PROPERTYID id) {
+    TVariant value;
+    property(node, id, value);
+    if (value.value.vt != VT_BSTR) return std::nullopt;
+    return QString::fromWCharArray(value.value.bstrVal, int(SysStringLen(value.value.bstrVal)));
+}
+
+// The first element below node that has the keyboard focus, in the order of the tree.
+std::optional<TNode> focusedBelow(HUIANODE node) {
+    TPropertyCondition focused{kConditionProperty, UIA_HasKeyboardFocusPropertyId, {}, 0};
+    focused.value.vt = VT_BOOL;
+    focused.value.boolVal = VARIANT_TRUE;
+    TFindParams params{-1, TRUE, TRUE, reinterpret_cast<TCondition*>(&focused)};
+    TCacheRequest request = elementOnly();
+    TArray data, offsets, structures;
+    if (FAILED(api()->find(node, &params, &request, &data.array, &offsets.array,
+                           &structures.array)))
+        return std::nullopt;
+    return firstNode(data.array);
+}
+
+// The element with the keyboard focus, which must lie in control's program.
+std::optional<TNode> focusedElement(HWND control) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(control, &process);
+    if (api()->nodeFromFocus) {
+        TCacheRequest request = elementOnly();
+        TArray data;
+        BSTR structure = nullptr;
+        const HRESULT found = api()->nodeFromFocus(&request, &data.array, &structure);
+        SysFreeString(structure);
+        if (FAILED(found)) return std::nullopt;
+        std::optional<TNode> node = firstNode(data.array);
+        TVariant owner;
+        if (node) property(node->handle, UIA_ProcessIdPropertyId, owner);
+        if (owner.value.vt != VT_I4 || DWORD(owner.value.lVal) != process) return std::nullopt;
+        return node;
+    }
+    TNode window;
+    if (FAILED(api()->nodeFromHandle(control, &window.handle)) || !window.handle)
+        return std::nullopt;
+    // Down the chain of focused elements to its end, the field.
+    TNode focused = std::move(window);
+    for (int depth = 0; depth < kMaxDepth; ++depth) {
+        std::optional<TNode> below = focusedBelow(focused.handle);
+        if (!below) break;
+        focused = std::move(*below);
+    }
+    return focused;
+}
+
+std::optional<TRangeHandle> rangeIn(SAFEARRAY* ranges) {
+    LONG lower = 0, upper = -1;
+    if (!ranges || SafeArrayGetDim(ranges) != 1 || FAILED(SafeArrayGetLBound(ranges, 1, &lower)) ||
+        FAILED(SafeArrayGetUBound(ranges, 1, &upper)) || upper < lower)
+        return std::nullopt;
+    VARTYPE type = VT_EMPTY;
+    SafeArrayGetVartype(ranges, &type);
+    TVariant element;
+    if (type == VT_VARIANT) {
+        if (FAILED(SafeArrayGetElement(ranges, &lower, &element.value))) return std::nullopt;
+    } else if (type == VT_UNKNOWN) {
+        element.value.vt = VT_UNKNOWN;
+        if (FAILED(SafeArrayGetElement(ranges, &lower, &element.value.punkVal)))
+            element.value.vt = VT_EMPTY;
+    }
+    TRangeHandle range;
+    if (FAILED(api()->rangeFromVariant(&element.value, &range.handle)) || !range.handle)
+        return std::nullopt;
+    return range;
+}
+
+std::optional<QString> rangeText(HUIATEXTRANGE range) {
+    BSTR read = nullptr;
+    if (FAILED(api()->rangeText(range, LookupText::kMaxRead, &read)) || !read)
+        return std::nullopt;
+    QString text = QString::fromWCharArray(read, int(SysStringLen(read)));
+    SysFreeString(read);
+    return text;
+}
+
+// The element's selection, or the text around its caret where the element is a document:
+// from its text pattern, where it has one.
+std::optional<TTextSnapshot> selectionOrCaret(HUIANODE node, bool document) {
+    if (!api()->readsText() || !flag(node, UIA_IsTextPatternAvailablePropertyId))
+        return std::nullopt;
+    TPattern pattern;
+    if (FAILED(api()->patternProvider(node, UIA_TextPatternId, &pattern.handle)) ||
+        !pattern.handle)
+        return std::nullopt;
+    TArray ranges;
+    if (FAILED(api()->selection(pattern.handle, &ranges.array))) return std::nullopt;
+    const std::optional<TRangeHandle> selected = rangeIn(ranges.array);
+    if (!selected) return std::nullopt;
+    int length = 0;
+    if (FAILED(api()->rangeCompareEndpoints(selected->handle, kStart, selected->handle, kEnd,
+                                            &length)))
+        return std::nullopt;
+    if (length != 0) {
+        std::optional<QString> text = rangeText(selected->handle);
+        if (!text) return std::nullopt;
+        const int units = int(text->size());
+        return TTextSnapshot(std::move(*text), 0, units, units, false);
+    }
+    // A caret: the word there, for which a stretch on either side is enough.
+    TRangeHandle around;
+    int before = 0, after = 0;
+    if (FAILED(api()->rangeClone(selected->handle, &around.handle)) ||
+        FAILED(api()->rangeMoveEndpointByUnit(around.handle, kStart, kCharacter,
+                                              -LookupText::kWordReach, &before)) ||
+        FAILED(api()->rangeMoveEndpointByUnit(around.handle, kEnd, kCharacter,
+                                              LookupText::kWordReach, &after)))
+        return std::nullopt;
+    std::optional<QString> text = rangeText(around.handle);
+    if (!text) return std::nullopt;
+    // A field with a caret means its whole text, its value; so does a single line.
+    if (!document && !text->contains(u'\n') && !text->contains(u'\r')) return std::nullopt;
+    return TTextSnapshot(std::move(*text), 0, 0, -before, true);
+}
+
+QString readFocused(HWND control) {
+    std::optional<TNode> element = focusedElement(control);
+    if (!element) throw ECaptureFailed(TCaptureFailure::NoFocusedControl);
+    const HUIANODE node = element->handle;
+    if (flag(node, UIA_IsPasswordPropertyId)) throw ECaptureFailed(TCaptureFailure::NoText);
+    TVariant type;
+    property(node, UIA_ControlTypePropertyId, type);
+    const bool document = type.value.vt == VT_I4 && type.value.lVal == kDocumentControlTypeId;
+    std::optional<TTextSnapshot> text = selectionOrCaret(node, document);
+    if (!text) {
+        std::optional<QString> value = textProperty(node, UIA_ValueValuePropertyId);
+        if (!value) throw ECaptureFailed(TCaptureFailure::NoText);
+        text.emplace(std::move(*value), 0, 0, -1, false);
+    }
+    if (std::optional<QString> meant = LookupText::lookedUp(*text)) return *meant;
+    throw ECaptureFailed(TCaptureFailure::NoText);
+}
+
+}  // namespace
+
+QString uiaFocusedText(HWND control) {
+    if (!api()) throw ECaptureFailed(TCaptureFailure::NoText);
+    struct TShared {
+        std::mutex lock;
+        std::condition_variable answered;
+        std::optional<TCaptureResult> result;
+    };
+    auto shared = std::make_shared<TShared>();
+    std::thread([shared, control] {
+        // UI Automation speaks COM, in an apartment of its own on this thread.
+        const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        TCaptureResult result = TCaptureResult::of([control] { return readFocused(control); });
+        if (SUCCEEDED(com)) CoUninitialize();
+        const std::lock_guard<std::mutex> held(shared->lock);
+        shared->result = std::move(result);
+        shared->answered.notify_one();
+    }).detach();
+    std::unique_lock<std::mutex> held(shared->lock);
+    if (!shared->answered.wait_for(held, kAnswer, [&] { return shared->result.has_value(); }))
+        throw ECaptureFailed(TCaptureFailure::NotAttached);
+    return shared->result->text();
+}
