@@ -20,9 +20,6 @@ using namespace UiaClient;
 // UI Automation has no timeout of its own a client could shorten: a program that does not
 // answer within this is left to finish on a thread of its own.
 constexpr auto kAnswer = std::chrono::milliseconds(1000);
-// The focus passes down from the window through its panes to the field.
-constexpr int kMaxDepth = 32;
-
 class TVariant {
 public:
     TVariant() { VariantInit(&value); }
@@ -100,48 +97,31 @@ std::optional<QString> textProperty(HUIANODE node, PROPERTYID id) {
     return QString::fromWCharArray(value.value.bstrVal, int(SysStringLen(value.value.bstrVal)));
 }
 
-// The first element below node that has the keyboard focus, in the order of the tree.
-std::optional<TNode> focusedBelow(HUIANODE node) {
-    TPropertyCondition focused{kConditionProperty, UIA_HasKeyboardFocusPropertyId, {}, 0};
-    focused.value.vt = VT_BOOL;
-    focused.value.boolVal = VARIANT_TRUE;
-    TFindParams params{-1, TRUE, TRUE, reinterpret_cast<TCondition*>(&focused)};
-    TCacheRequest request = elementOnly();
-    TArray data, offsets, structures;
-    if (FAILED(api()->find(node, &params, &request, &data.array, &offsets.array,
-                           &structures.array)))
-        return std::nullopt;
-    return firstNode(data.array);
-}
-
-// The element with the keyboard focus, which must lie in control's program.
+// The element with the keyboard focus, which must lie in control's program. Where the system
+// cannot tell it (Wine, whose UiaNodeFromFocus is a stub and whose navigation below another
+// program's window never returns (8.0)), the element that control itself is, if it has the
+// focus: a Qt window there, never its field.
 std::optional<TNode> focusedElement(HWND control) {
+    if (!api()->nodeFromFocus) {
+        TNode window;
+        if (FAILED(api()->nodeFromHandle(control, &window.handle)) || !window.handle ||
+            !flag(window.handle, UIA_HasKeyboardFocusPropertyId))
+            return std::nullopt;
+        return window;
+    }
+    TCacheRequest request = elementOnly();
+    TArray data;
+    BSTR structure = nullptr;
+    const HRESULT found = api()->nodeFromFocus(&request, &data.array, &structure);
+    SysFreeString(structure);
+    if (FAILED(found)) return std::nullopt;
+    std::optional<TNode> node = firstNode(data.array);
     DWORD process = 0;
     GetWindowThreadProcessId(control, &process);
-    if (api()->nodeFromFocus) {
-        TCacheRequest request = elementOnly();
-        TArray data;
-        BSTR structure = nullptr;
-        const HRESULT found = api()->nodeFromFocus(&request, &data.array, &structure);
-        SysFreeString(structure);
-        if (FAILED(found)) return std::nullopt;
-        std::optional<TNode> node = firstNode(data.array);
-        TVariant owner;
-        if (node) property(node->handle, UIA_ProcessIdPropertyId, owner);
-        if (owner.value.vt != VT_I4 || DWORD(owner.value.lVal) != process) return std::nullopt;
-        return node;
-    }
-    TNode window;
-    if (FAILED(api()->nodeFromHandle(control, &window.handle)) || !window.handle)
-        return std::nullopt;
-    // Down the chain of focused elements to its end, the field.
-    TNode focused = std::move(window);
-    for (int depth = 0; depth < kMaxDepth; ++depth) {
-        std::optional<TNode> below = focusedBelow(focused.handle);
-        if (!below) break;
-        focused = std::move(*below);
-    }
-    return focused;
+    TVariant owner;
+    if (node) property(node->handle, UIA_ProcessIdPropertyId, owner);
+    if (owner.value.vt != VT_I4 || DWORD(owner.value.lVal) != process) return std::nullopt;
+    return node;
 }
 
 std::optional<TRangeHandle> rangeIn(SAFEARRAY* ranges) {

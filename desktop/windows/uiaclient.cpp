@@ -17,13 +17,11 @@ TApi load() {
     const HMODULE library = LoadLibraryW(L"uiautomationcore.dll");
     if (!library) return api;
     resolve(library, api.nodeFromHandle, "UiaNodeFromHandle");
-    resolve(library, api.find, "UiaFind");
     resolve(library, api.nodeFromVariant, "UiaHUiaNodeFromVariant");
     resolve(library, api.nodeRelease, "UiaNodeRelease");
     resolve(library, api.propertyValue, "UiaGetPropertyValue");
     resolve(library, api.reservedNotSupported, "UiaGetReservedNotSupportedValue");
-    // Wine's (8.0) exports these as stubs that end the calling process: the focused element
-    // is then found in the focused window's tree, and no pattern is asked for.
+    // Wine's (8.0) exports these as stubs that end the calling process.
     if (underWine()) return api;
     resolve(library, api.nodeFromFocus, "UiaNodeFromFocus");
     resolve(library, api.patternProvider, "UiaGetPatternProvider");
@@ -42,7 +40,7 @@ TApi load() {
 
 const TApi* api() {
     static const TApi loaded = load();
-    const bool usable = loaded.nodeFromHandle && loaded.find && loaded.nodeFromVariant &&
+    const bool usable = loaded.nodeFromHandle && loaded.nodeFromVariant &&
                         loaded.nodeRelease && loaded.propertyValue && loaded.reservedNotSupported;
     return usable ? &loaded : nullptr;
 }

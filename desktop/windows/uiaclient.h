@@ -17,20 +17,13 @@ namespace UiaClient {
 
 constexpr int kDocumentControlTypeId = 50030;
 
-enum TConditionType { kConditionTrue = 0, kConditionProperty = 2 };
+enum TConditionType { kConditionTrue = 0 };
 
 struct TCondition {
     TConditionType type;
 };
 
-struct TPropertyCondition {
-    TConditionType type;
-    PROPERTYID property;
-    VARIANT value;
-    int flags;
-};
-
-enum TTreeScope { kScopeElement = 1, kScopeSubtree = 7 };
+enum TTreeScope { kScopeElement = 1 };
 
 struct TCacheRequest {
     TCondition* viewCondition;
@@ -40,13 +33,6 @@ struct TCacheRequest {
     PATTERNID* patterns;
     int patternCount;
     int elementMode;  // 1: AutomationElementMode_Full
-};
-
-struct TFindParams {
-    int maxDepth;
-    BOOL findFirst;
-    BOOL excludeRoot;
-    TCondition* findCondition;
 };
 
 enum TEndpoint { kStart = 0, kEnd = 1 };
@@ -59,8 +45,6 @@ struct TApi {
 
     HRESULT(WINAPI* nodeFromFocus)(TCacheRequest*, SAFEARRAY**, BSTR*);
     HRESULT(WINAPI* nodeFromHandle)(HWND, HUIANODE*);
-    HRESULT(WINAPI* find)(HUIANODE, TFindParams*, TCacheRequest*, SAFEARRAY**, SAFEARRAY**,
-                          SAFEARRAY**);
     HRESULT(WINAPI* nodeFromVariant)(VARIANT*, HUIANODE*);
     BOOL(WINAPI* nodeRelease)(HUIANODE);
     HRESULT(WINAPI* propertyValue)(HUIANODE, PROPERTYID, VARIANT*);
