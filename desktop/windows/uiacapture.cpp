@@ -1,6 +1,7 @@
 #include "desktop/windows/uiacapture.h"
 
-#include <QStringView>
+#include <QString>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -17,9 +18,10 @@ namespace {
 
 using namespace UiaClient;
 
-// UI Automation has no timeout of its own a client could shorten: a program that does not
-// answer within this is left to finish on a thread of its own.
+// The client functions take no timeout: a program that does not answer within this is left
+// to finish on a thread of its own.
 constexpr auto kAnswer = std::chrono::milliseconds(1000);
+
 class TVariant {
 public:
     TVariant() { VariantInit(&value); }
@@ -147,8 +149,7 @@ std::optional<TRangeHandle> rangeIn(SAFEARRAY* ranges) {
 
 std::optional<QString> rangeText(HUIATEXTRANGE range) {
     BSTR read = nullptr;
-    if (FAILED(api()->rangeText(range, LookupText::kMaxRead, &read)) || !read)
-        return std::nullopt;
+    if (FAILED(api()->rangeText(range, LookupText::kMaxRead, &read)) || !read) return std::nullopt;
     QString text = QString::fromWCharArray(read, int(SysStringLen(read)));
     SysFreeString(read);
     return text;
@@ -160,8 +161,7 @@ std::optional<TTextSnapshot> selectionOrCaret(HUIANODE node, bool document) {
     if (!api()->readsText() || !flag(node, UIA_IsTextPatternAvailablePropertyId))
         return std::nullopt;
     TPattern pattern;
-    if (FAILED(api()->patternProvider(node, UIA_TextPatternId, &pattern.handle)) ||
-        !pattern.handle)
+    if (FAILED(api()->patternProvider(node, UIA_TextPatternId, &pattern.handle)) || !pattern.handle)
         return std::nullopt;
     TArray ranges;
     if (FAILED(api()->selection(pattern.handle, &ranges.array))) return std::nullopt;

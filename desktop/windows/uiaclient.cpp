@@ -40,8 +40,8 @@ TApi load() {
 
 const TApi* api() {
     static const TApi loaded = load();
-    const bool usable = loaded.nodeFromHandle && loaded.nodeFromVariant &&
-                        loaded.nodeRelease && loaded.propertyValue && loaded.reservedNotSupported;
+    const bool usable = loaded.nodeFromHandle && loaded.nodeFromVariant && loaded.nodeRelease &&
+                        loaded.propertyValue && loaded.reservedNotSupported;
     return usable ? &loaded : nullptr;
 }
 

@@ -5,9 +5,9 @@
 // the identifiers, and no import library: they are looked up when first needed. Their
 // uiautomationcoreapi.h does not build as C++ (a parameter named new): its handles are
 // declared here.
-#include <windows.h>
 #include <oleauto.h>
 #include <uiautomationclient.h>
+#include <windows.h>
 
 DECLARE_HANDLE(HUIANODE);
 DECLARE_HANDLE(HUIAPATTERNOBJECT);
@@ -55,8 +55,8 @@ struct TApi {
     HRESULT(WINAPI* rangeFromVariant)(VARIANT*, HUIATEXTRANGE*);
     BOOL(WINAPI* rangeRelease)(HUIATEXTRANGE);
     HRESULT(WINAPI* rangeClone)(HUIATEXTRANGE, HUIATEXTRANGE*);
-    HRESULT(WINAPI* rangeCompareEndpoints)(HUIATEXTRANGE, TEndpoint, HUIATEXTRANGE, TEndpoint,
-                                           int*);
+    HRESULT(WINAPI* rangeCompareEndpoints)
+    (HUIATEXTRANGE, TEndpoint, HUIATEXTRANGE, TEndpoint, int*);
     HRESULT(WINAPI* rangeMoveEndpointByUnit)(HUIATEXTRANGE, TEndpoint, TTextUnit, int, int*);
     HRESULT(WINAPI* rangeText)(HUIATEXTRANGE, int, BSTR*);
 };
