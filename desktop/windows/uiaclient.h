@@ -5,7 +5,6 @@
 // the identifiers, and no import library: they are looked up when first needed. Their
 // uiautomationcoreapi.h does not build as C++ (a parameter named new): its handles are
 // declared here.
-#include <oleauto.h>
 #include <uiautomationclient.h>
 #include <windows.h>
 
