@@ -26,8 +26,8 @@ struct TCase {
     QString argument;
     QList<QStringList> keys;  // xdotool's arguments, one call each
     QString expected;
-    // Text that only UI Automation hands over.
-    bool uiaText = false;
+    // Read from a field that only UI Automation reaches inside the window.
+    bool uiaField = false;
 };
 
 bool underWine() {
@@ -57,10 +57,11 @@ class Win32CaptureTest : public testing::TestWithParam<TCase> {};
 
 TEST_P(Win32CaptureTest, ReadsWhatTheUserMeans) {
     const TCase& c = GetParam();
-    if (c.uiaText && underWine())
-        GTEST_SKIP() << "Wine's (8.0) UI Automation hands over no element's text: it stubs "
-                        "UiaNodeFromFocus and the text pattern, knows no value property, and "
-                        "reaches no element below another program's window";
+    if (c.uiaField && underWine())
+        GTEST_SKIP() << "Wine's (8.0) UI Automation reaches no element below another program's "
+                        "window (its provider thread waits on the program's own thread, which "
+                        "waits on it), stubs UiaNodeFromFocus and the text pattern, and knows "
+                        "no Value property";
     QProcess program;
     program.start(c.program, c.argument.isEmpty() ? QStringList{} : QStringList{c.argument});
     ASSERT_TRUE(program.waitForStarted());
@@ -135,32 +136,35 @@ INSTANTIATE_TEST_SUITE_P(
               "richedit",
               {{"type", "--delay", "20", "kiraz"}, {"key", "shift+Left", "shift+Left"}},
               "az"},
+        // A caption is a control's name, not its text.
+        TCase{"button_caption_never_read", controls, "button", {}, kRefused},
         // A window that never answers UI Automation holds the lookup up no longer than any.
         TCase{"unanswering_window", controls, "unanswering", {}, kNotAnswered},
-        TCase{"qt_text_line_whole",
+        TCase{"qt_field_line_whole",
               qtControls,
               "line",
               {{"type", "--delay", "20", "Elma armut"}},
               "Elma armut",
               true},
-        TCase{"qt_text_line_selection",
+        TCase{"qt_field_line_selection",
               qtControls,
               "line",
               {{"type", "--delay", "20", "elma armut"}, {"key", "shift+Left", "shift+Left"}},
               "ut",
               true},
         TCase{
-            "qt_text_multiline_word_before_caret",
+            "qt_field_multiline_word_before_caret",
             qtControls,
             "multiline",
             {{"type", "--delay", "20", "bir"}, {"key", "Return"}, {"type", "--delay", "20", "iki"}},
             "iki",
             true},
-        TCase{"qt_password_never_read",
+        TCase{"qt_field_password_never_read",
               qtControls,
               "password",
               {{"type", "--delay", "20", "gizli"}},
-              kRefused},
+              kRefused,
+              true},
         // Neither the window's title nor the button's caption, its name.
         TCase{"qt_button_no_title", qtControls, "button", {}, kRefused}),
     [](const testing::TestParamInfo<TCase>& info) { return info.param.name; });
