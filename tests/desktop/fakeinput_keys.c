@@ -1,9 +1,12 @@
 // Presses keys through KWin's fake-input protocol, the one way to type into a headless
 // KWin: holds each evdev key code given in order, then lets them go in reverse.
-// Usage: fakeinput_keys CODE...   (56 Left Alt, 42 Left Shift, 67 F9)
+// Usage: fakeinput_keys [-t] CODE...   (56 Left Alt, 42 Left Shift, 67 F9)
+// -t: prints when the keys went to the compositor, in seconds of CLOCK_MONOTONIC (the clock
+// of Python's time.monotonic), for timing what follows them.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 #include <wayland-client.h>
 
 #include "fake-input-client-protocol.h"
@@ -39,12 +42,23 @@ int main(int argc, char** argv) {
         return 1;
     }
     org_kde_kwin_fake_input_authenticate(fake_input, "Zelto tests", "key presses for tests");
-    for (int i = 1; i < argc; ++i)
+    const int timed = argc > 1 && strcmp(argv[1], "-t") == 0;
+    const int first = timed ? 2 : 1;
+    // The authentication answered first: the keys then leave on their own, at the time told.
+    wl_display_roundtrip(display);
+    for (int i = first; i < argc; ++i)
         org_kde_kwin_fake_input_keyboard_key(fake_input, (uint32_t)atoi(argv[i]),
                                              WL_KEYBOARD_KEY_STATE_PRESSED);
-    for (int i = argc - 1; i >= 1; --i)
+    for (int i = argc - 1; i >= first; --i)
         org_kde_kwin_fake_input_keyboard_key(fake_input, (uint32_t)atoi(argv[i]),
                                              WL_KEYBOARD_KEY_STATE_RELEASED);
+    if (timed) {
+        wl_display_flush(display);
+        struct timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        printf("%lld.%09ld\n", (long long)now.tv_sec, now.tv_nsec);
+        fflush(stdout);
+    }
     // A round trip: KWin has handled every request once it answers.
     if (wl_display_roundtrip(display) < 0) {
         fprintf(stderr, "fakeinput_keys: the compositor closed the connection\n");
