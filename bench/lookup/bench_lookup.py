@@ -11,15 +11,20 @@ failures (with Zelto's message when it showed one) besides. With the stopped_tar
 the GTK entry stopped (as a hung program is) and one lookup of it, while Zelto's search box
 is asked over the bus without a break; gui_stall_ms is the longest wait for an answer, how
 long Zelto's window was held up. The gedit_wayland target is gedit on Wayland, in the tests'
-headless KWin session with the KDE portal (bench_lookup_wayland.py).
+headless KWin session with the KDE portal (bench_lookup_wayland.py); where a part of it is
+missing, it says so, and with no other target the exit status is 77.
 
 usage: bench_lookup.py SOURCE_DIR ZELTO MKDICT [--fake-input=PATH] [--hold-ms=N]
-                       [LOOKUPS [TARGET...]]
+                       [--key-gap-ms=N] [LOOKUPS [TARGET...]]
 TARGET: gtk3_entry, libreoffice_paragraph, firefox_page_selection, stopped_target,
 gedit_wayland (default all)
 --fake-input=PATH: the tests' client typing keys into KWin (fakeinput_keys), for
 gedit_wayland.
---hold-ms=N: the key is held N ms, as a hand holds it, and the time runs from its release."""
+--hold-ms=N: the key is held N ms, as a hand holds it, and the time runs from its release.
+--key-gap-ms=N: for gedit_wayland, N ms between one key's press and the next's, and so on
+to the releases, as a hand types them; the desktop reports the combination on the press of
+its last key, from which the time runs. The painted figures then count the repaints for
+the keys let go over Zelto too."""
 import os
 import signal
 import subprocess
@@ -273,19 +278,19 @@ def measure(zelto, watch, key, target, words):
 
 
 def wayland():
-    """The Wayland target, in a KWin session of its own; its status."""
+    """The Wayland target, in a KWin session of its own; its status, 77 where a part of it is
+    missing."""
     fake_input = options.get("fake-input", "")
     if not os.path.exists(fake_input):
         print("gedit_wayland_error: the tests' fake-input client (fakeinput_keys) is not built")
-        return 1
+        return 77
     here = os.path.dirname(os.path.abspath(__file__))
     sys.stdout.flush()
     status = subprocess.run(
         [os.path.join(source_dir, "tests", "desktop", "kwin_session.sh"), "/usr/bin/python3",
          os.path.join(here, "bench_lookup_wayland.py"), source_dir, program, mkdict, fake_input,
-         str(lookups)], env=dict(os.environ, FAKEINPUT=fake_input)).returncode
-    if status == 77:
-        print("gedit_wayland_error: a part of the KWin session is not installed")
+         str(lookups), options.get("key-gap-ms", "0")],
+        env=dict(os.environ, FAKEINPUT=fake_input)).returncode
     return status
 
 
@@ -300,7 +305,10 @@ def main():
     if x11:
         failed += x11_targets(targets, x11)
     if "gedit_wayland" in chosen:
-        failed += 1 if wayland() else 0
+        status = wayland()
+        if status == 77 and not x11:
+            return 77  # nothing measured
+        failed += status not in (0, 77)
     return 1 if failed else 0
 
 

@@ -16,14 +16,18 @@ goes: key to KWin's report of the shortcut (kwin_...), key to Activated (activat
 Zelto reads gedit over a connection of their own (libatspi's direct one), which no monitor
 sees: from Activated on, the time is Zelto's and the accessibility calls'.
 
-usage: bench_lookup_wayland.py SOURCE_DIR ZELTO MKDICT FAKEINPUT LOOKUPS"""
+Exits 77 where gedit is not installed.
+
+usage: bench_lookup_wayland.py SOURCE_DIR ZELTO MKDICT FAKEINPUT LOOKUPS [KEY_GAP_MS]
+KEY_GAP_MS: the time between one key and the next, as a hand types them (else all at once);
+the time runs from the press of the last, which the desktop reports."""
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
 import threading
 import time
-
 
 import gi
 
@@ -31,6 +35,7 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, Gio, GLib  # noqa: E402
 
 source_dir, program, mkdict, fakeinput, lookups = sys.argv[1:6]
+key_gap_ms = sys.argv[6] if len(sys.argv) > 6 else "0"
 sys.path.insert(0, os.path.join(source_dir, "tests", "reliability"))
 from lookupfigures import LOOKUP_TIMEOUT, PAINT_QUIET, WARM_UP, WORDS, report  # noqa: E402
 from zeltodesk import Zelto, children, find, wait_for, word_list  # noqa: E402
@@ -59,7 +64,8 @@ workspace.clientList().forEach(function (window) {
 
 
 class Heard:
-    """What a message on the bus said, taken as it came: GDBus keeps no message for us."""
+    """What a message on the bus said, taken as it came: the message itself is the filter's
+    to drop."""
 
     def __init__(self, message):
         self.kind = message.get_message_type()
@@ -147,7 +153,7 @@ class Gedit:
             stderr=subprocess.DEVNULL,
             env=dict(os.environ, GDK_BACKEND="wayland", HOME=home, GSETTINGS_BACKEND="memory",
                      GDK_DEBUG="no-portals"))
-        self.view = wait_for(lambda: self._focused_view(), 60, "gedit to focus its document")
+        self.view = wait_for(self._focused_view, 60, "gedit to focus its document")
 
     def _app(self):
         for app in children(Atspi.get_desktop(0)):
@@ -230,7 +236,8 @@ def lookup(zelto, gedit, bus, folder, monitors, zelto_a11y, word):
     time.sleep(0.2)  # as a person's press would come, not on the heels of the click
     session.take()
     a11y.take()
-    keys = subprocess.run([fakeinput, "-t"] + KEYS, capture_output=True, text=True, check=True)
+    keys = subprocess.run([fakeinput, "-t", "-g", key_gap_ms] + KEYS, capture_output=True,
+                          text=True, check=True)
     pressed = float(keys.stdout)
     deadline = time.monotonic() + LOOKUP_TIMEOUT
     heard_session, heard_a11y = [], []
@@ -259,6 +266,9 @@ def zelto_active(zelto):
 
 
 def main():
+    if not shutil.which("gedit"):
+        print(NAME + "_error: gedit is not installed")
+        return 77
     bus = Gio.bus_get_sync(Gio.BusType.SESSION)
     owned = threading.Event()
     Gio.bus_own_name_on_connection(bus, BENCH_SERVICE, Gio.BusNameOwnerFlags.NONE,
