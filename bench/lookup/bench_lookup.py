@@ -53,7 +53,7 @@ sys.path.insert(0, os.path.join(source_dir, "tests", "reliability"))
 sys.path.insert(0, os.path.join(source_dir, "tests", "desktop"))
 import programs  # noqa: E402
 from lookupfigures import LOOKUP_TIMEOUT, PAINT_QUIET, WARM_UP, WORDS, report  # noqa: E402
-from zeltodesk import LookupKey, Zelto, children, find, wait_for, word_list, xdotool  # noqa: E402
+from zeltodesk import LookupKey, Zelto, find, wait_for, word_list, xdotool  # noqa: E402
 
 
 
@@ -178,19 +178,10 @@ class SearchBoxWatch:
         elif event.source.get_role() in (Atspi.Role.ALERT, Atspi.Role.DIALOG):
             self.box_up = True
 
-    def _active(self):
-        for window in children(self.zelto.refreshed()):
-            try:
-                if window.get_state_set().contains(Atspi.StateType.ACTIVE):
-                    return True
-            except GLib.Error:
-                pass
-        return False
-
     def lookup(self, key, word):
         """Milliseconds from the key to the box holding word and to the answer painted with
         Zelto in front, or None."""
-        wait_for(lambda: not self._active(), 10, "Zelto to let the focus go")
+        wait_for(lambda: not self.zelto.active(), 10, "Zelto to let the focus go")
         context = GLib.MainContext.default()
         while context.iteration(False):
             pass

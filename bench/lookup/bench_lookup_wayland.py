@@ -231,7 +231,7 @@ def lookup(zelto, gedit, bus, folder, monitors, zelto_a11y, word):
     session, a11y = monitors
     gedit.show(word)
     run_script(bus, folder, "zeltoactivate", ACTIVATE_SCRIPT % gedit.proc.pid)
-    wait_for(lambda: gedit.active() and gedit.holds(word) and not zelto_active(zelto), 10,
+    wait_for(lambda: gedit.active() and gedit.holds(word) and not zelto.active(), 10,
              "gedit in front holding " + word)
     time.sleep(0.2)  # as a person's press would come, not on the heels of the click
     session.take()
@@ -253,16 +253,6 @@ def lookup(zelto, gedit, bus, folder, monitors, zelto_a11y, word):
         if painted is not None and time.monotonic() - painted > PAINT_QUIET:
             return timeline if zelto.search_text() == word else None
     return None
-
-
-def zelto_active(zelto):
-    for window in children(zelto.refreshed()):
-        try:
-            if window.get_state_set().contains(Atspi.StateType.ACTIVE):
-                return True
-        except GLib.Error:
-            pass
-    return False
 
 
 def main():
