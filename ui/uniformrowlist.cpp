@@ -181,10 +181,11 @@ void TUniformRowList::scrollContentsBy(int dx, int dy) {
         viewport()->scroll(dx, dy * rowHeight());
 }
 
-void TUniformRowList::verticalScrollbarValueChanged(int) {
-    // Qt's asks the display server where the pointer is at every scroll, to move the hover
-    // along: a round trip for each key that scrolls the list. The rows draw no hover, and the
-    // model has nothing more to fetch.
+void TUniformRowList::verticalScrollbarValueChanged(int value) {
+    // Qt's own also asks the display server where the pointer is, to move the hover along: a
+    // round trip for each key that scrolls the list, and the rows draw no hover.
+    if (value == verticalScrollBar()->maximum() && model() && model()->canFetchMore(rootIndex()))
+        model()->fetchMore(rootIndex());
 }
 
 void TUniformRowList::paintEvent(QPaintEvent* event) {

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -68,6 +69,7 @@ private slots:
     void typingSelectsFirstMatchAfterEachKey();
     void textWithoutMatchKeepsEntry();
     void keyKeepingTheEntryLeavesTheMeaningAlone();
+    void longEntriesMoveNothingAndShowFromTheirStart();
     void textWithoutMatchIsMarked();
     void storedTextSurvivesPagesTypedTextDoesNot();
     void enterTabEscapeAndLengthLimit();
@@ -257,6 +259,40 @@ void TestFrmZelto::keyKeepingTheEntryLeavesTheMeaningAlone() {
     for (int i = 0; i < 4; ++i) QTest::keyClick(frm_->EdtSearch, Qt::Key_Backspace);
     QCOMPARE(row(), int(kalem));
     QVERIFY(!frm_->cxDBMemo1->textCursor().hasSelection());
+}
+
+// A headword wider than the meaning panel moves neither the panel nor the list (the label
+// ends it in an ellipsis, its text stays whole); a meaning longer than its box shows from
+// its first line, however far the one before was scrolled.
+void TestFrmZelto::longEntriesMoveNothingAndShowFromTheirStart() {
+    QStringList lines, others;
+    for (int line = 1; line <= 40; ++line) {
+        lines << QString("satır %1").arg(line);
+        others << QString("öteki %1").arg(line);
+    }
+    const QString headword = "kentucky boat kentucky ark kentucky flat uzun bir başlık";
+    QTemporaryDir longer;
+    Fixture::MakeDictionary(longer.path(),
+                            {"kısa\t" + others.join("\\n"), headword + "\t" + lines.join("\\n")});
+    cleanup();
+    frm_ = new TFrmZelto({longer.path()});
+    showActive();
+    const int listWidth = frm_->cxGrid1->width(), panelWidth = frm_->Panel1->width();
+    QScrollBar* scroll = frm_->cxDBMemo1->verticalScrollBar();
+    QTRY_VERIFY(scroll->maximum() > 0);
+    scroll->setValue(scroll->maximum());
+
+    click(frm_->BtnNext);
+    QCOMPARE(frm_->cxDBLabel1->text(), headword);
+    QVERIFY(frm_->cxDBLabel1->fontMetrics().horizontalAdvance(headword) >
+            frm_->cxDBLabel1->contentsRect().width());
+    QTest::qWait(100);  // for the layouts' requests, were there any
+    QCOMPARE(frm_->cxGrid1->width(), listWidth);
+    QCOMPARE(frm_->Panel1->width(), panelWidth);
+    QCOMPARE(frm_->size(), QSize(544, 320));
+    QCOMPARE(frm_->cxDBMemo1->toPlainText(), lines.join('\n'));
+    QCOMPARE(scroll->value(), 0);
+    QCOMPARE(frm_->cxDBMemo1->textCursor().position(), 0);
 }
 
 void TestFrmZelto::textWithoutMatchIsMarked() {
