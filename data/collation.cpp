@@ -83,19 +83,24 @@ char* putOrdered(char32_t w, char* out) {
     return out;
 }
 
-// The key bytes of the code points most headwords are made of, worked out once.
+// The key bytes and the UTF-8 of the code points most headwords are made of, worked out
+// once; each lies below U+0800, so two bytes of UTF-8.
 struct TKeyBytes {
     char bytes[kMaxKeyBytesPerUnit];
     unsigned char length;
+    char utf8[2];
+    unsigned char utf8Length;
 };
 constexpr char32_t kKeyTableEnd = 0x250;
 
 const std::array<TKeyBytes, kKeyTableEnd>& keyTable() {
     static const auto table = [] {
         std::array<TKeyBytes, kKeyTableEnd> t{};
-        for (char32_t c = 0; c < kKeyTableEnd; ++c)
+        for (char32_t c = 0; c < kKeyTableEnd; ++c) {
             t[c].length =
                 (unsigned char)(putOrdered(weight(foldCodePoint(c)), t[c].bytes) - t[c].bytes);
+            t[c].utf8Length = (unsigned char)(putOrdered(c, t[c].utf8) - t[c].utf8);
+        }
         return t;
     }();
     return table;
@@ -135,6 +140,24 @@ char* writeKey(QStringView text, char* out) {
         }
     });
     return out;
+}
+
+bool writeKeyAndUtf8(QStringView text, char*& key, char*& utf8) {
+    const auto& table = keyTable();
+    char* k = key;
+    char* u = utf8;
+    for (const char16_t* p = text.utf16(), *end = p + text.size(); p != end; ++p) {
+        const char16_t c = *p;
+        if (c >= kKeyTableEnd) return false;
+        const TKeyBytes& bytes = table[c];
+        std::memcpy(k, bytes.bytes, kMaxKeyBytesPerUnit);
+        k += bytes.length;
+        std::memcpy(u, bytes.utf8, 2);
+        u += bytes.utf8Length;
+    }
+    key = k;
+    utf8 = u;
+    return true;
 }
 
 std::string key(QStringView text) {

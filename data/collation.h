@@ -24,6 +24,10 @@ void appendKey(QStringView text, std::string& key);
 char* writeKey(QStringView text, char* out);
 // The most any UTF-16 unit adds to a key.
 constexpr std::size_t kMaxKeyBytesPerUnit = 4;
+// writeKey, and the text's UTF-8 written at utf8 with room for three bytes per unit, in one
+// pass, both ends moved on: for the texts of the letters most headwords are made of, true.
+// False, both left as they were, for a text with any unit from U+0250 on.
+bool writeKeyAndUtf8(QStringView text, char*& key, char*& utf8);
 std::string key(QStringView text);
 
 }  // namespace Collation

@@ -93,26 +93,47 @@ TTextIndex::TPart::TPart()
       keyStart_{0} {}
 
 void TTextIndex::TPart::reserve(quint32 rows) {
+    expectedRows_ = rows;
     textStart_.reserve(rows + 1);
     keyStart_.reserve(rows + 1);
 }
 
 char* TTextIndex::TPart::TArena::room(std::size_t bytes) {
-    if (size_ + bytes > capacity_) {
-        const std::size_t capacity = std::max(size_ + bytes, capacity_ + capacity_ / 4);
-        char* grown = static_cast<char*>(std::realloc(data_.get(), capacity));
-        if (!grown) throw std::bad_alloc();
-        data_.release();
-        data_.reset(grown);
-        capacity_ = capacity;
-    }
+    if (size_ + bytes > capacity_) grow(std::max(size_ + bytes, capacity_ + capacity_ / 4));
     return data_.get() + size_;
 }
 
+void TTextIndex::TPart::TArena::reserve(std::size_t bytes) {
+    if (bytes > capacity_) grow(bytes);
+}
+
+void TTextIndex::TPart::TArena::grow(std::size_t capacity) {
+    char* grown = static_cast<char*>(std::realloc(data_.get(), capacity));
+    if (!grown) throw std::bad_alloc();
+    data_.release();
+    data_.reset(grown);
+    capacity_ = capacity;
+}
+
 void TTextIndex::TPart::append(QStringView text) {
-    utf8_.setEnd(toUtf8_.appendToBuffer(utf8_.room(toUtf8_.requiredSpace(text.size())), text));
-    keys_.setEnd(Collation::writeKey(
-        text, keys_.room(Collation::kMaxKeyBytesPerUnit * std::size_t(text.size()))));
+    // The first rows tell how much room the rest of the part's rows will want: grown to that
+    // at once, the arenas are seldom copied again.
+    if (size() == kRowsToEstimate && expectedRows_ > kRowsToEstimate) {
+        const auto estimate = [&](const TArena& arena) {
+            return arena.size() * expectedRows_ / kRowsToEstimate * 17 / 16;
+        };
+        utf8_.reserve(estimate(utf8_));
+        keys_.reserve(estimate(keys_));
+    }
+    const auto units = std::size_t(text.size());
+    char* key = keys_.room(Collation::kMaxKeyBytesPerUnit * units);
+    char* utf8 = utf8_.room(std::max<std::size_t>(toUtf8_.requiredSpace(text.size()), 3 * units));
+    if (!Collation::writeKeyAndUtf8(text, key, utf8)) {
+        utf8 = toUtf8_.appendToBuffer(utf8, text);
+        key = Collation::writeKey(text, key);
+    }
+    utf8_.setEnd(utf8);
+    keys_.setEnd(key);
     checkArena(utf8_.size());
     checkArena(keys_.size());
     textStart_.push_back(quint32(utf8_.size()));
