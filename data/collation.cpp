@@ -93,18 +93,17 @@ struct TKeyBytes {
 };
 constexpr char32_t kKeyTableEnd = 0x250;
 
-const std::array<TKeyBytes, kKeyTableEnd>& keyTable() {
-    static const auto table = [] {
-        std::array<TKeyBytes, kKeyTableEnd> t{};
-        for (char32_t c = 0; c < kKeyTableEnd; ++c) {
-            t[c].length =
-                (unsigned char)(putOrdered(weight(foldCodePoint(c)), t[c].bytes) - t[c].bytes);
-            t[c].utf8Length = (unsigned char)(putOrdered(c, t[c].utf8) - t[c].utf8);
-        }
-        return t;
-    }();
-    return table;
-}
+// Made as the program loads, so that writing a key, once per row of a table, looks at no
+// guard first.
+const std::array<TKeyBytes, kKeyTableEnd> kKeyTable = [] {
+    std::array<TKeyBytes, kKeyTableEnd> t{};
+    for (char32_t c = 0; c < kKeyTableEnd; ++c) {
+        t[c].length =
+            (unsigned char)(putOrdered(weight(foldCodePoint(c)), t[c].bytes) - t[c].bytes);
+        t[c].utf8Length = (unsigned char)(putOrdered(c, t[c].utf8) - t[c].utf8);
+    }
+    return t;
+}();
 
 }  // namespace
 
@@ -130,7 +129,7 @@ void appendKey(QStringView text, std::string& key) {
 }
 
 char* writeKey(QStringView text, char* out) {
-    const auto& table = keyTable();
+    const auto& table = kKeyTable;
     forEachCodePoint(text, [&](char32_t c) {
         if (c < kKeyTableEnd) {
             std::memcpy(out, table[c].bytes, kMaxKeyBytesPerUnit);
@@ -143,7 +142,7 @@ char* writeKey(QStringView text, char* out) {
 }
 
 bool writeKeyAndUtf8(QStringView text, char*& key, char*& utf8) {
-    const auto& table = keyTable();
+    const auto& table = kKeyTable;
     char* k = key;
     char* u = utf8;
     for (const char16_t* p = text.utf16(), *end = p + text.size(); p != end; ++p) {

@@ -30,8 +30,8 @@ quint64 leadingBytes(std::string_view key) {
     return qFromBigEndian(v);
 }
 
-void checkArena(std::size_t size) {
-    if (size > std::numeric_limits<quint32>::max())
+inline void checkArena(std::size_t size) {
+    if (size > std::numeric_limits<quint32>::max()) [[unlikely]]
         throw EZeltoError(QStringLiteral("The table is too large"));
 }
 
@@ -134,8 +134,7 @@ void TTextIndex::TPart::append(QStringView text) {
     }
     utf8_.setEnd(utf8);
     keys_.setEnd(key);
-    checkArena(utf8_.size());
-    checkArena(keys_.size());
+    checkArena(std::max(utf8_.size(), keys_.size()));
     textStart_.push_back(quint32(utf8_.size()));
     keyStart_.push_back(quint32(keys_.size()));
 }
