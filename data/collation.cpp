@@ -13,6 +13,8 @@ constexpr char32_t kFirstLetterWeight = U'a';
 constexpr char32_t kLetterCount = std::size(kAlphabet) - 1;
 // Code points above 'z' move up past the letter block, which is longer than a..z.
 constexpr char32_t kShiftAboveZ = kLetterCount - 26;
+static_assert(kFirstLetterWeight == kFirstLetterKeyByte && kLetterCount == kLetterKeyBytes &&
+              kFirstLetterWeight + kLetterCount <= 0x80);
 
 char32_t foldCodePoint(char32_t c) {
     if (c < 0x80) {

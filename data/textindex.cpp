@@ -2,7 +2,9 @@
 
 #include <QtEndian>
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <barrier>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
@@ -47,13 +49,36 @@ TEntry entryOf(std::string_view key, quint32 row) {
     return TEntry{leadingBytes(key), row, key.size() > 8 || (!key.empty() && key.back() == 0)};
 }
 
-// Rows between looks at whether the index is still wanted.
-constexpr quint32 kStopCheckRows = 1 << 14;
+// The rows are dealt into buckets by their keys' first two bytes, each byte taken as a
+// digit: every letter one of its own, the other bytes in groups.
+constexpr unsigned kDigits = 1 + 8 + Collation::kLetterKeyBytes + 8;
+constexpr std::size_t kBuckets = kDigits * kDigits;
+
+const std::array<unsigned char, 256> kDigitOf = [] {
+    std::array<unsigned char, 256> digits{};
+    constexpr unsigned first = Collation::kFirstLetterKeyByte;
+    constexpr unsigned end = first + Collation::kLetterKeyBytes;
+    for (unsigned byte = 0; byte < 256; ++byte)
+        digits[byte] = (unsigned char)(byte < first ? 1 + 8 * byte / first
+                                       : byte < end ? 9 + (byte - first)
+                                                    : 9 + Collation::kLetterKeyBytes +
+                                                          8 * (byte - end) / (256 - end));
+    digits[0] = 0;  // below any byte, as a key that ends is
+    return digits;
+}();
+
+// The bucket of a key: no more than a later key's.
+unsigned bucketOf(std::string_view key) {
+    const auto digit = [&](std::size_t at) {
+        return at < key.size() ? kDigitOf[(unsigned char)key[at]] : 0u;
+    };
+    return digit(0) * kDigits + digit(1);
+}
 // Fewer rows than this for a thread cost more in starting it than they save.
 constexpr std::size_t kRowsPerThread = 1 << 15;
 // Shorter runs of rows in order are lengthened by insertion before the merge: a merge
 // costs more per row than insertion does over so few.
-constexpr std::size_t kMinRun = 32;
+constexpr std::size_t kMinRun = 8;
 
 // Swaps the blocks [first, middle) and [middle, last), the shorter through a copy, as a
 // rotation moves rows one by one; returns where the first block now begins.
@@ -197,10 +222,12 @@ struct TTextIndex::TData {
     }
     // Makes the order; its phases follow.
     void sort(const std::stop_token& stop);
-    // Fills and orders the entries of the rows [from, to).
-    void sortSlice(quint32 from, quint32 to, const std::stop_token& stop);
-    // The entries of the rows [from, to) in storage order.
-    void fillEntries(quint32 from, quint32 to);
+    // Calls f(row, key) for the rows [from, to) in storage order.
+    template <typename F>
+    void forEachKey(quint32 from, quint32 to, F&& f) const;
+    // Orders the entries [from, to) on this thread, or over as many threads.
+    void sortRows(quint32 from, quint32 to, const std::stop_token& stop) const;
+    void sortOverThreads(quint32 from, quint32 to, int threads, const std::stop_token& stop) const;
     // Orders the entries [from, to) in runs, each at least kMinRun long where there are as
     // many rows; returns the runs' first rows.
     std::vector<quint32> findRuns(quint32 from, quint32 to, const std::stop_token& stop) const;
@@ -226,44 +253,69 @@ struct TTextIndex::TData {
 };
 
 // Dictionaries are stored in the order their makers sorted them, which under Zelto's
-// collation is one run of rows in order or many, each row seldom far from its place. The
-// rows are split into slices over threads, each of which orders its slice by a merge of the
-// runs it finds, or by a sort when it finds no order; the slices are then merged in pairs,
-// level by level, the pairs of a level over the threads. A merge leaves alone the rows
-// already in place at either end, so runs that hardly overlap cost little more than
-// finding them, and sets aside no more than the shorter run.
+// collation is one run of rows in order or many, each row seldom far from its place; an
+// order with letters in other places (code points, English) puts whole groups of rows far
+// from theirs, which a merge of runs would move again at every level. So the rows are first
+// dealt into buckets by their keys' first bytes, over the threads: each bucket gets its rows
+// in storage order and its place in the order. The buckets are then
+// ordered each on its own over the threads, by a merge of the runs each holds or by a sort
+// when it holds no order. A bucket too large for one thread (keys that begin alike) is split
+// into slices over the threads, merged again in pairs, level by level. A merge leaves alone
+// the rows already in place at either end, so runs that hardly overlap cost little more than
+// finding them, and sets aside no more than the shorter run. The threads are started once,
+// as starting them costs as much as a phase.
 void TTextIndex::TData::sort(const std::stop_token& stop) {
     const std::size_t n = size();
     order = std::make_unique_for_overwrite<TEntry[]>(n);
     // Threads pay for themselves only on many rows.
     const int threads = int(std::clamp<std::size_t>(n / kRowsPerThread, 1, Parallel::cores()));
-    std::vector<quint32> slices;
-    for (int slice = 0; slice <= threads; ++slice) slices.push_back(quint32(n * slice / threads));
-    Parallel::run(threads, [&](int slice, const std::atomic<bool>&) {
-        sortSlice(slices[slice], slices[slice + 1], stop);
+    // The rows are dealt in chunks, each taken by the next thread free, as a thread slowed
+    // by others on its core would hold up a fixed share.
+    const std::size_t chunks = (n + kRowsPerThread - 1) / kRowsPerThread;
+    const auto chunk = [&](std::size_t c) { return quint32(std::min(n, c * kRowsPerThread)); };
+    // Each chunk's count of rows in each bucket, then where its next row in the bucket goes.
+    std::vector<std::array<quint32, kBuckets>> places(chunks);
+    std::vector<quint32> buckets;  // the first position of each bucket with rows, n last
+    buckets.reserve(kBuckets + 1);
+    const auto placeBuckets = [&]() noexcept {
+        quint32 at = 0;
+        for (std::size_t bucket = 0; bucket < kBuckets; ++bucket) {
+            const quint32 start = at;
+            for (auto& counts : places) at += std::exchange(counts[bucket], at);
+            if (at != start) buckets.push_back(start);
+        }
+        buckets.push_back(at);
+    };
+    std::barrier counted(threads, placeBuckets);
+    std::barrier dealt(threads);
+    std::atomic<std::size_t> nextCount = 0, nextDeal = 0, nextBucket = 0;
+    // A bucket of more rows than a thread's share would leave the others waiting on it.
+    const std::size_t ownThread = std::max(kRowsPerThread, n / std::size_t(threads));
+    Parallel::run(threads, [&](int, const std::atomic<bool>&) {
+        for (std::size_t c; (c = nextCount++) < chunks;) {
+            auto& counts = places[c];
+            counts.fill(0);
+            forEachKey(chunk(c), chunk(c + 1),
+                       [&](quint32, std::string_view key) { ++counts[bucketOf(key)]; });
+        }
+        counted.arrive_and_wait();
+        for (std::size_t c; (c = nextDeal++) < chunks;) {
+            auto& next = places[c];
+            forEachKey(chunk(c), chunk(c + 1), [&](quint32 row, std::string_view key) {
+                order[next[bucketOf(key)]++] = entryOf(key, row);
+            });
+        }
+        dealt.arrive_and_wait();
+        for (std::size_t b; !stop.stop_requested() && (b = nextBucket++) + 1 < buckets.size();)
+            if (buckets[b + 1] - buckets[b] <= ownThread) sortRows(buckets[b], buckets[b + 1], stop);
     });
-    mergeRuns(std::move(slices), threads, stop);
+    for (std::size_t b = 0; b + 1 < buckets.size() && !stop.stop_requested(); ++b)
+        if (buckets[b + 1] - buckets[b] > ownThread)
+            sortOverThreads(buckets[b], buckets[b + 1], threads, stop);
 }
 
-void TTextIndex::TData::sortSlice(quint32 from, quint32 to, const std::stop_token& stop) {
-    for (quint32 at = from; at < to && !stop.stop_requested(); at += kStopCheckRows)
-        fillEntries(at, std::min(to, at + kStopCheckRows));
-    if (stop.stop_requested()) return;  // the entries may not all be there
-    TEntry* const begin = order.get();
-    const auto before = ordering();
-    // Rows in no order, in runs of two or three, are sorted sooner than their runs merged.
-    std::size_t descents = 0;
-    for (quint32 row = from + 1; row < to; ++row) descents += less(begin[row], begin[row - 1]);
-    if (descents > (to - from) / 3) {
-        std::sort(begin + from, begin + to, before);
-        return;
-    }
-    std::vector<quint32> runs = findRuns(from, to, stop);
-    runs.push_back(to);
-    mergeRuns(std::move(runs), 1, stop);
-}
-
-void TTextIndex::TData::fillEntries(quint32 from, quint32 to) {
+template <typename F>
+void TTextIndex::TData::forEachKey(quint32 from, quint32 to, F&& f) const {
     quint32 local = from;
     std::size_t p = std::size_t(&partOf(local) - parts.data());
     for (quint32 row = from; row < to; ++row, ++local) {
@@ -271,8 +323,34 @@ void TTextIndex::TData::fillEntries(quint32 from, quint32 to) {
             ++p;
             local = 0;
         }
-        order[row] = entryOf(parts[p].keyAt(local), row);
+        f(row, parts[p].keyAt(local));
     }
+}
+
+void TTextIndex::TData::sortRows(quint32 from, quint32 to, const std::stop_token& stop) const {
+    TEntry* const begin = order.get();
+    // Rows in no order, in runs of two or three, are sorted sooner than their runs merged.
+    std::size_t descents = 0;
+    for (quint32 row = from + 1; row < to; ++row) descents += less(begin[row], begin[row - 1]);
+    if (descents == 0) return;
+    if (descents > (to - from) / 12) {
+        std::sort(begin + from, begin + to, ordering());
+        return;
+    }
+    std::vector<quint32> runs = findRuns(from, to, stop);
+    runs.push_back(to);
+    mergeRuns(std::move(runs), 1, stop);
+}
+
+void TTextIndex::TData::sortOverThreads(quint32 from, quint32 to, int threads,
+                                        const std::stop_token& stop) const {
+    std::vector<quint32> slices;
+    for (int slice = 0; slice <= threads; ++slice)
+        slices.push_back(quint32(from + std::size_t(to - from) * slice / threads));
+    Parallel::run(threads, [&](int slice, const std::atomic<bool>&) {
+        sortRows(slices[slice], slices[slice + 1], stop);
+    });
+    mergeRuns(std::move(slices), threads, stop);
 }
 
 std::vector<quint32> TTextIndex::TData::findRuns(quint32 from, quint32 to,
