@@ -147,7 +147,7 @@ bool writeKeyAndUtf8(QStringView text, char*& key, char*& utf8) {
     const auto& table = kKeyTable;
     char* k = key;
     char* u = utf8;
-    for (const char16_t* p = text.utf16(), *end = p + text.size(); p != end; ++p) {
+    for (const char16_t *p = text.utf16(), *end = p + text.size(); p != end; ++p) {
         const char16_t c = *p;
         if (c >= kKeyTableEnd) return false;
         const TKeyBytes& bytes = table[c];

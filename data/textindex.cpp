@@ -307,7 +307,8 @@ void TTextIndex::TData::sort(const std::stop_token& stop) {
         }
         dealt.arrive_and_wait();
         for (std::size_t b; !stop.stop_requested() && (b = nextBucket++) + 1 < buckets.size();)
-            if (buckets[b + 1] - buckets[b] <= ownThread) sortRows(buckets[b], buckets[b + 1], stop);
+            if (buckets[b + 1] - buckets[b] <= ownThread)
+                sortRows(buckets[b], buckets[b + 1], stop);
     });
     for (std::size_t b = 0; b + 1 < buckets.size() && !stop.stop_requested(); ++b)
         if (buckets[b + 1] - buckets[b] > ownThread)
