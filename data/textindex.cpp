@@ -67,13 +67,17 @@ const std::array<unsigned char, 256> kDigitOf = [] {
     return digits;
 }();
 
-// The bucket of a key: no more than a later key's.
+// The bucket of a key: no more than a later key's. The second byte counts only after a
+// first byte with a digit of its own, as after a group the first bytes may still differ.
 unsigned bucketOf(std::string_view key) {
     const auto digit = [&](std::size_t at) {
         return at < key.size() ? kDigitOf[(unsigned char)key[at]] : 0u;
     };
-    return digit(0) * kDigits + digit(1);
+    const unsigned first = digit(0);
+    const bool own = first == 0 || (first >= 9 && first < 9 + Collation::kLetterKeyBytes);
+    return first * kDigits + (own ? digit(1) : 0);
 }
+
 // Fewer rows than this for a thread cost more in starting it than they save.
 constexpr std::size_t kRowsPerThread = 1 << 15;
 // Shorter runs of rows in order are lengthened by insertion before the merge: a merge
