@@ -179,6 +179,10 @@ std::string_view TTextIndex::TPart::keyAt(quint32 row) const {
 struct TTextIndex::TData {
     std::vector<TPart> parts;
     std::vector<quint32> partStart{0};  // the first row of each part, one more at the end
+    // The part holding the first row of each block of rows, as the comparisons of the order
+    // look rows up more than anything else.
+    static constexpr int kBlockShift = 12;
+    std::vector<quint32> blockPart;
     // Written by the sorting thread before it sets `ready`.
     std::unique_ptr<TEntry[]> order;
     mutable std::mutex lock;
@@ -191,8 +195,8 @@ struct TTextIndex::TData {
     quint32 size() const { return partStart.back(); }
 
     const TPart& partOf(quint32& row) const {
-        const auto next = std::upper_bound(partStart.begin(), partStart.end(), row);
-        const auto part = std::size_t(next - partStart.begin() - 1);
+        std::size_t part = blockPart[row >> kBlockShift];
+        while (row >= partStart[part + 1]) ++part;
         row -= partStart[part];
         return parts[part];
     }
@@ -505,6 +509,11 @@ void TTextIndex::finish() {
         if (end > quint64(std::numeric_limits<int>::max()))
             throw EZeltoError(QStringLiteral("The table is too large"));
         data.partStart.push_back(quint32(end));
+    }
+    data.blockPart.clear();
+    for (quint32 row = 0, part = 0; row < data.size(); row += 1u << TData::kBlockShift) {
+        while (row >= data.partStart[part + 1]) ++part;
+        data.blockPart.push_back(part);
     }
     data.sorter = std::jthread([&data](const std::stop_token& stop) {
         std::exception_ptr failure;
