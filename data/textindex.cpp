@@ -82,7 +82,7 @@ unsigned bucketOf(std::string_view key) {
 constexpr std::size_t kRowsPerThread = 1 << 15;
 // Shorter runs of rows in order are lengthened by insertion before the merge: a merge
 // costs more per row than insertion does over so few.
-constexpr std::size_t kMinRun = 8;
+constexpr std::size_t kMinRun = 16;
 
 // Swaps the blocks [first, middle) and [middle, last), the shorter through a copy, as a
 // rotation moves rows one by one; returns where the first block now begins.
@@ -338,11 +338,11 @@ void TTextIndex::TData::forEachKey(quint32 from, quint32 to, F&& f) const {
 
 void TTextIndex::TData::sortRows(quint32 from, quint32 to, const std::stop_token& stop) const {
     TEntry* const begin = order.get();
-    // Rows in no order, in runs of two or three, are sorted sooner than their runs merged.
+    // Rows in no order, in runs shorter than six, are sorted sooner than their runs merged.
     std::size_t descents = 0;
     for (quint32 row = from + 1; row < to; ++row) descents += less(begin[row], begin[row - 1]);
     if (descents == 0) return;
-    if (descents > (to - from) / 12) {
+    if (descents > (to - from) / 6) {
         std::sort(begin + from, begin + to, ordering());
         return;
     }
