@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <barrier>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
@@ -275,6 +274,7 @@ struct TTextIndex::TData {
 void TTextIndex::TData::sort(const std::stop_token& stop) {
     const std::size_t n = size();
     order = std::make_unique_for_overwrite<TEntry[]>(n);
+    if (n == 0) return;
     // Threads pay for themselves only on many rows.
     const int threads = int(std::clamp<std::size_t>(n / kRowsPerThread, 1, Parallel::cores()));
     // The rows are dealt in chunks, each taken by the next thread free, as a thread slowed
@@ -283,9 +283,9 @@ void TTextIndex::TData::sort(const std::stop_token& stop) {
     const auto chunk = [&](std::size_t c) { return quint32(std::min(n, c * kRowsPerThread)); };
     // Each chunk's count of rows in each bucket, then where its next row in the bucket goes.
     std::vector<std::array<quint32, kBuckets>> places(chunks);
-    std::vector<quint32> buckets;  // the first position of each bucket with rows, n last
-    buckets.reserve(kBuckets + 1);
-    const auto placeBuckets = [&]() noexcept {
+    std::vector<quint32> buckets;   // the first position of each bucket with rows, n last
+    buckets.reserve(kBuckets + 1);  // nothing allocated while the other threads wait
+    const auto placeBuckets = [&] {
         quint32 at = 0;
         for (std::size_t bucket = 0; bucket < kBuckets; ++bucket) {
             const quint32 start = at;
@@ -294,9 +294,18 @@ void TTextIndex::TData::sort(const std::stop_token& stop) {
         }
         buckets.push_back(at);
     };
-    std::barrier counted(threads, placeBuckets);
-    std::barrier dealt(threads);
-    std::atomic<std::size_t> nextCount = 0, nextDeal = 0, nextBucket = 0;
+    // A phase ends with its last chunk, not when every thread has come to it: a thread
+    // started late, its core busy, finds the chunks taken and goes on to the next phase.
+    enum TPhase { kCounting, kDealing, kOrdering };
+    std::atomic<int> phase = kCounting;
+    std::atomic<std::size_t> nextCount = 0, counted = 0, nextDeal = 0, dealt = 0, nextBucket = 0;
+    const auto endPhase = [&](TPhase next) {
+        phase.store(next, std::memory_order_release);
+        phase.notify_all();
+    };
+    const auto awaitPhase = [&](TPhase wanted) {
+        for (int now; (now = phase.load(std::memory_order_acquire)) < wanted;) phase.wait(now);
+    };
     // A bucket of more rows than a thread's share would leave the others waiting on it.
     const std::size_t ownThread = std::max(kRowsPerThread, n / std::size_t(threads));
     Parallel::run(threads, [&](int, const std::atomic<bool>&) {
@@ -305,15 +314,20 @@ void TTextIndex::TData::sort(const std::stop_token& stop) {
             counts.fill(0);
             forEachKey(chunk(c), chunk(c + 1),
                        [&](quint32, std::string_view key) { ++counts[bucketOf(key)]; });
+            if (++counted == chunks) {
+                placeBuckets();
+                endPhase(kDealing);
+            }
         }
-        counted.arrive_and_wait();
+        awaitPhase(kDealing);
         for (std::size_t c; (c = nextDeal++) < chunks;) {
             auto& next = places[c];
             forEachKey(chunk(c), chunk(c + 1), [&](quint32 row, std::string_view key) {
                 order[next[bucketOf(key)]++] = entryOf(key, row);
             });
+            if (++dealt == chunks) endPhase(kOrdering);
         }
-        dealt.arrive_and_wait();
+        awaitPhase(kOrdering);
         for (std::size_t b; !stop.stop_requested() && (b = nextBucket++) + 1 < buckets.size();)
             if (buckets[b + 1] - buckets[b] <= ownThread)
                 sortRows(buckets[b], buckets[b + 1], stop);
