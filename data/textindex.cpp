@@ -49,20 +49,23 @@ TEntry entryOf(std::string_view key, quint32 row) {
 }
 
 // The rows are dealt into buckets by their keys' first two bytes, each byte taken as a
-// digit: every letter one of its own, the other bytes in groups.
-constexpr unsigned kDigits = 1 + 8 + Collation::kLetterKeyBytes + 8;
+// digit: every letter one of its own, the bytes below and above the letters in groups, a
+// zero byte and the end of a key the least.
+constexpr unsigned kGroups = 8;
+constexpr unsigned kFirstLetterDigit = 1 + kGroups;
+constexpr unsigned kDigits = kFirstLetterDigit + Collation::kLetterKeyBytes + kGroups;
 constexpr std::size_t kBuckets = kDigits * kDigits;
 
 const std::array<unsigned char, 256> kDigitOf = [] {
     std::array<unsigned char, 256> digits{};
     constexpr unsigned first = Collation::kFirstLetterKeyByte;
     constexpr unsigned end = first + Collation::kLetterKeyBytes;
-    for (unsigned byte = 0; byte < 256; ++byte)
-        digits[byte] = (unsigned char)(byte < first ? 1 + 8 * byte / first
-                                       : byte < end ? 9 + (byte - first)
-                                                    : 9 + Collation::kLetterKeyBytes +
-                                                          8 * (byte - end) / (256 - end));
-    digits[0] = 0;  // below any byte, as a key that ends is
+    for (unsigned byte = 1; byte < 256; ++byte)
+        digits[byte] =
+            (unsigned char)(byte < first ? 1 + kGroups * byte / first
+                            : byte < end ? kFirstLetterDigit + (byte - first)
+                                         : kFirstLetterDigit + Collation::kLetterKeyBytes +
+                                               kGroups * (byte - end) / (256 - end));
     return digits;
 }();
 
@@ -73,7 +76,8 @@ unsigned bucketOf(std::string_view key) {
         return at < key.size() ? kDigitOf[(unsigned char)key[at]] : 0u;
     };
     const unsigned first = digit(0);
-    const bool own = first == 0 || (first >= 9 && first < 9 + Collation::kLetterKeyBytes);
+    const bool own = first == 0 || (first >= kFirstLetterDigit &&
+                                    first < kFirstLetterDigit + Collation::kLetterKeyBytes);
     return first * kDigits + (own ? digit(1) : 0);
 }
 
@@ -264,13 +268,13 @@ struct TTextIndex::TData {
 // order with letters in other places (code points, English) puts whole groups of rows far
 // from theirs, which a merge of runs would move again at every level. So the rows are first
 // dealt into buckets by their keys' first bytes, over the threads: each bucket gets its rows
-// in storage order and its place in the order. The buckets are then
-// ordered each on its own over the threads, by a merge of the runs each holds or by a sort
-// when it holds no order. A bucket too large for one thread (keys that begin alike) is split
-// into slices over the threads, merged again in pairs, level by level. A merge leaves alone
-// the rows already in place at either end, so runs that hardly overlap cost little more than
-// finding them, and sets aside no more than the shorter run. The threads are started once,
-// as starting them costs as much as a phase.
+// in storage order and its place in the order. The buckets are then ordered each on its own
+// over the threads, by a merge of the runs each holds or by a sort when it holds no order. A
+// bucket too large for one thread (keys that begin alike) is split into slices over the
+// threads, merged again in pairs, level by level. A merge leaves alone the rows already in
+// place at either end, so runs that hardly overlap cost little more than finding them, and
+// sets aside no more than the shorter run. The threads are started once, as starting them
+// costs as much as a phase.
 void TTextIndex::TData::sort(const std::stop_token& stop) {
     const std::size_t n = size();
     order = std::make_unique_for_overwrite<TEntry[]>(n);
