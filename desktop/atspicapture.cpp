@@ -496,9 +496,10 @@ void TAtspiCapture::onActivation(AtspiEvent* event, void* self) {
     auto* capture = static_cast<TAtspiCapture*>(self);
     const bool activated = std::string_view(event->type) == "window:activate" ||
                            (std::string_view(event->type) != kDeactivated && event->detail1);
-    if (activated && event->source)
+    if (activated && event->source) {
         capture->setActivated(event->source);
-    else if (event->source == capture->activated_)
+        capture->wake(event->source);
+    } else if (event->source == capture->activated_)
         capture->setActivated(nullptr);
     g_boxed_free(ATSPI_TYPE_EVENT, event);
 }
@@ -507,6 +508,19 @@ void TAtspiCapture::setActivated(AtspiAccessible* window) {
     if (window) g_object_ref(window);
     if (activated_) g_object_unref(activated_);
     activated_ = window;
+}
+
+// Chromium puts its pages on the bus only once an assistive program asks one of its objects
+// for its attributes, as screen readers do; any other application just answers. Each
+// application is asked once, when a window of it first comes to the front or is read.
+void TAtspiCapture::wake(AtspiAccessible* object) {
+    const AtspiApplication* app = ATSPI_OBJECT(object)->app;
+    if (!app || !app->bus_name || !woken_.insert(app->bus_name).second) return;
+    GError* error = nullptr;
+    if (atspi_accessible_get_process_id(object, &error) != static_cast<guint>(getpid()) && !error)
+        if (GHashTable* attributes = atspi_accessible_get_attributes(object, &error))
+            g_hash_table_unref(attributes);
+    if (error) g_error_free(error);
 }
 
 void TAtspiCapture::remember(AtspiAccessible* object) {
@@ -552,6 +566,7 @@ QString TAtspiCapture::focusedText() {
     TAccessible control(heard ? g_object_ref(heard) : nullptr);
     if (!control) {
         if (TAccessible window = activeForeignWindow(activated_)) {
+            wake(window.get());
             control = focusedWithin(window.get());
             if (!control) fail(TCaptureFailure::NoFocusedControl);
         } else {
@@ -561,6 +576,7 @@ QString TAtspiCapture::focusedText() {
             control.reset(g_object_ref(heard));
         }
     }
+    wake(control.get());
     control = innermost(std::move(control));
     try {
         if (QString text = textOf(control.get()); !text.isEmpty() || isField(control.get()))

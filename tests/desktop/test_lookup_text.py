@@ -186,6 +186,13 @@ CASES = {
     "firefox_esr_pdf_double_clicked_word": (
         lambda root: [programs.firefox_esr_pdf(root, "Bir kitap", "Bir kelebek")],
         double_click_word("kelebek"), "kelebek"),
+    "chromium_double_clicked_word": (
+        lambda root: [programs.chromium_page(root, "Birinci satır", "Kalem ve kelebek")],
+        double_click_word("kelebek"), "kelebek"),
+    # Off the bus, started while the switch was off: its own X selection.
+    "chromium_started_before_the_switch_selection": (
+        lambda root: [programs.chromium_input(root, "kitap kalem")],
+        keys_selecting("kalem", "End", "shift+ctrl+Left"), "kalem"),
     "zenity_entry_selection": (lambda root: [programs.zenity_entry(root, "kitap kalem")],
                                keys_selecting("kalem", "End", "shift+ctrl+Left"), "kalem"),
     "libreoffice_writer_selection": (
@@ -223,6 +230,10 @@ CASES = {
 }
 
 
+# Started before Zelto, while the accessibility switch is still off.
+STARTED_FIRST = {"chromium_started_before_the_switch_selection"}
+
+
 def main():
     case, program, mkdict, tsv = sys.argv[1:5]
     make, act, expected, *meanwhile = CASES[case]
@@ -230,10 +241,15 @@ def main():
         zelto = Zelto(program, mkdict, tsv, root)
         started = []
         try:
+            if case in STARTED_FIRST:
+                started = make(root)
             zelto.start()
             zelto.wait_header("abdest")
             window = zelto.window()
-            started = make(root)
+            if started:
+                started[-1].activate()
+            else:
+                started = make(root)
             act(started[-1])
             assert xdotool("getactivewindow") != window
 
