@@ -62,9 +62,6 @@ CASES = {
     "gtk4_password_never_read": (lambda root, _: programs.gtk4_password(root, "Kelime"), False, ""),
     # Chromium's page comes onto the bus once it is asked for, as a screen reader asks.
     "chromium_input": (lambda root, _: programs.chromium_input(root, "Kitap"), False, "kitap"),
-    # Started while the switch is off, Chromium stays off the bus, its page's input too.
-    "chromium_input_started_before_the_switch": (
-        lambda root, _: programs.chromium_input(root, "Kitap"), True, None),
     # Firefox still says its input has the focus while xterm, which offers nothing on the
     # bus, is in front.
     "firefox_esr_behind_xterm_never_read": (
@@ -72,9 +69,6 @@ CASES = {
                                  programs.xterm(root, "Kalem")), False, None),
 }
 
-
-# Programs that never come onto the bus: nothing there to wait for before the key.
-OFF_THE_BUS = {"chromium_input_started_before_the_switch"}
 
 # The switch cleared while Zelto runs (the desktop's setting turned off), before the program
 # starts: Zelto sets it back, or the program would never come onto the bus.
@@ -185,13 +179,12 @@ def main():
                 wait_for(accessibility_switch, 10, "Zelto to turn the switch back on")
             if target:
                 target.activate()
-            if target and case not in OFF_THE_BUS:
                 # Readable from now on, once it has built what it shows on the bus: a
                 # page's control may be there before its text is.
                 shown = (lambda text: text is not None) if expected == "" else bool
                 wait_for(lambda: shown(target.focused_text()), programs.START_TIMEOUT,
                          target.name + " on the accessibility bus")
-            elif not target:
+            else:
                 target = make(root, bindir)
             window = zelto.window()
             assert xdotool("getactivewindow") != window

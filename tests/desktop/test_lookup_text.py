@@ -189,10 +189,13 @@ CASES = {
     "chromium_double_clicked_word": (
         lambda root: [programs.chromium_page(root, "Birinci satır", "Kalem ve kelebek")],
         double_click_word("kelebek"), "kelebek"),
-    # Off the bus, started while the switch was off: its own X selection.
+    # Started while the switch was off, it stays off the bus: its own X selection, or nothing.
     "chromium_started_before_the_switch_selection": (
         lambda root: [programs.chromium_input(root, "kitap kalem")],
         keys_selecting("kalem", "End", "shift+ctrl+Left"), "kalem"),
+    "chromium_started_before_the_switch_nothing_selected": (
+        lambda root: [programs.chromium_input(root, "kitap")], nothing,
+        "error: Uzak kaynak değil."),
     "zenity_entry_selection": (lambda root: [programs.zenity_entry(root, "kitap kalem")],
                                keys_selecting("kalem", "End", "shift+ctrl+Left"), "kalem"),
     "libreoffice_writer_selection": (
@@ -231,7 +234,8 @@ CASES = {
 
 
 # Started before Zelto, while the accessibility switch is still off.
-STARTED_FIRST = {"chromium_started_before_the_switch_selection"}
+STARTED_FIRST = {"chromium_started_before_the_switch_selection",
+                 "chromium_started_before_the_switch_nothing_selected"}
 
 
 def main():
