@@ -183,6 +183,11 @@ CASES = {
         lambda root: [programs.firefox_esr_page(root, "Bir kedi", "Bir kalem",
                                                 caret_browsing=True)],
         caret_after("Bir kedi", "ctrl+Home", "End"), "kedi"),
+    # The link the caret passed had the focus: the caret's word, never the link's text.
+    "firefox_esr_caret_after_a_word_past_a_link": (
+        lambda root: [programs.firefox_esr_page(root, '<a href="#kalem">Kalem</a> ve',
+                                                "Bir kedi", caret_browsing=True)],
+        caret_after("Bir kedi", "Tab", "Down", "End"), "kedi"),
     "firefox_esr_pdf_double_clicked_word": (
         lambda root: [programs.firefox_esr_pdf(root, "Bir kitap", "Bir kelebek")],
         double_click_word("kelebek"), "kelebek"),
