@@ -172,6 +172,10 @@ CASES = {
     "mousepad_caret_after_a_typographic_suffix": (
         lambda root: [programs.mousepad(root, TURKISH)], keys_to_caret(29, "ctrl+Home", "End"),
         "kedi"),
+    # Lowered by the Turkish alphabet: İ is i.
+    "mousepad_caret_after_a_capitalised_word": (
+        lambda root: [programs.mousepad(root, "Bir KELİME\n")],
+        keys_to_caret(10, "ctrl+Home", "End"), "kelime"),
     "mousepad_selection_in_punctuation": (
         lambda root: [programs.mousepad(root, TURKISH)],
         keys_selecting("(kalem),", "ctrl+Home", *["Right"] * 12, *["shift+Right"] * 8), "kalem"),
@@ -201,6 +205,9 @@ CASES = {
     "chromium_started_before_the_switch_nothing_selected": (
         lambda root: [programs.chromium_input(root, "kitap")], nothing,
         "error: Uzak kaynak değil."),
+    # A field's whole text, selected as GTK selects it on focus, without spaces and punctuation.
+    "zenity_entry_in_punctuation": (lambda root: [programs.zenity_entry(root, " (kitap), ")],
+                                    nothing, "kitap"),
     "zenity_entry_selection": (lambda root: [programs.zenity_entry(root, "kitap kalem")],
                                keys_selecting("kalem", "End", "shift+ctrl+Left"), "kalem"),
     "libreoffice_writer_selection": (
