@@ -47,23 +47,11 @@ using TAccessible = TRef<AtspiAccessible>;
 
 [[noreturn]] void fail(TCaptureFailure reason) { throw ECaptureFailed(reason); }
 
-// libatspi opens a program's own connection once it has first met the program, at any call
-// or event, and ties it to the process's default context: the GUI thread's, which would then
-// serve it and wait on the program too. It is tied to this thread's context before a call
-// may go over it (at once where it already is).
-void handleHere(gpointer object) {
-    const AtspiApplication* app = ATSPI_OBJECT(object)->app;
-    if (GMainContext* here = g_main_context_get_thread_default(); here && app && app->bus)
-        atspi_dbus_connection_setup_with_g_main(app->bus, here);
-}
-
-// Runs one AT-SPI call into object's application; a call that fails means the application
-// could not be asked.
-template <typename Call, typename Object, typename... Arguments>
-auto ask(Call call, Object* object, Arguments... arguments) {
-    handleHere(object);
+// Runs one AT-SPI call; a call that fails means the application could not be asked.
+template <typename Call>
+auto ask(Call call) {
     GError* error = nullptr;
-    auto result = call(object, arguments..., &error);
+    auto result = call(&error);
     if (error) {
         g_error_free(error);
         fail(TCaptureFailure::NotAttached);
@@ -72,7 +60,6 @@ auto ask(Call call, Object* object, Arguments... arguments) {
 }
 
 TRef<AtspiStateSet> statesOf(AtspiAccessible* object) {
-    handleHere(object);
     TRef<AtspiStateSet> states(atspi_accessible_get_state_set(object));
     if (!states) fail(TCaptureFailure::NotAttached);
     return states;
@@ -87,17 +74,24 @@ bool shown(const TRef<AtspiStateSet>& states) {
     return has(states, ATSPI_STATE_SHOWING) || has(states, ATSPI_STATE_VISIBLE);
 }
 
-guint processOf(AtspiAccessible* object) { return ask(atspi_accessible_get_process_id, object); }
+guint processOf(AtspiAccessible* object) {
+    return ask([&](GError** e) { return atspi_accessible_get_process_id(object, e); });
+}
 
 bool isOwn(AtspiAccessible* object) { return processOf(object) == static_cast<guint>(getpid()); }
 
-int childCount(AtspiAccessible* object) { return ask(atspi_accessible_get_child_count, object); }
-
-TAccessible childAt(AtspiAccessible* object, int index) {
-    return TAccessible(ask(atspi_accessible_get_child_at_index, object, index));
+int childCount(AtspiAccessible* object) {
+    return ask([&](GError** e) { return atspi_accessible_get_child_count(object, e); });
 }
 
-AtspiRole roleOf(AtspiAccessible* object) { return ask(atspi_accessible_get_role, object); }
+TAccessible childAt(AtspiAccessible* object, int index) {
+    return TAccessible(
+        ask([&](GError** e) { return atspi_accessible_get_child_at_index(object, index, e); }));
+}
+
+AtspiRole roleOf(AtspiAccessible* object) {
+    return ask([&](GError** e) { return atspi_accessible_get_role(object, e); });
+}
 
 // A container that manages its descendants keeps them out of the tree; the bus's own search
 // still finds the focused one (LibreOffice's document: its paragraph). That search runs in
@@ -115,7 +109,6 @@ TAccessible focusedMatch(AtspiAccessible* container) {
     TRef<AtspiMatchRule> rule(atspi_match_rule_new(
         states.get(), ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_ALL, nullptr,
         ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_ALL, FALSE));
-    handleHere(container);
     GError* error = nullptr;
     GArray* found = atspi_collection_get_matches(
         collection.get(), rule.get(), ATSPI_Collection_SORT_ORDER_CANONICAL, 1, TRUE, &error);
@@ -173,10 +166,13 @@ QString takeUtf8(gchar* text) {
 // on Wayland, where no active X window stands in). Other toolkits' states tell it as it is.
 bool tellsActivationByEventOnly(AtspiAccessible* window) {
     // Asked of the application: an object an event named may not know its own.
-    const TAccessible app(ask(atspi_accessible_get_application, window));
+    const TAccessible app(
+        ask([&](GError** e) { return atspi_accessible_get_application(window, e); }));
     if (!app) return false;
-    const QString toolkit = takeUtf8(ask(atspi_accessible_get_toolkit_name, app.get()));
-    const QString version = takeUtf8(ask(atspi_accessible_get_toolkit_version, app.get()));
+    const QString toolkit =
+        takeUtf8(ask([&](GError** e) { return atspi_accessible_get_toolkit_name(app.get(), e); }));
+    const QString version = takeUtf8(
+        ask([&](GError** e) { return atspi_accessible_get_toolkit_version(app.get(), e); }));
     return toolkit == QLatin1String("GTK") && version.startsWith(QLatin1String("4."));
 }
 
@@ -210,7 +206,8 @@ TAccessible activeForeignWindow(AtspiAccessible* activated) {
 TAccessible windowOf(AtspiAccessible* object) {
     TAccessible node(g_object_ref(object));
     for (int depth = 0; depth <= kDepthLimit; ++depth) {
-        TAccessible parent(ask(atspi_accessible_get_parent, node.get()));
+        TAccessible parent(
+            ask([&](GError** e) { return atspi_accessible_get_parent(node.get(), e); }));
         if (!parent || roleOf(parent.get()) == ATSPI_ROLE_APPLICATION) return node;
         node = std::move(parent);
     }
@@ -260,17 +257,25 @@ public:
     TBusText(TAccessible control, TRef<AtspiText> text, AtspiRole role)
         : control_(std::move(control)), text_(std::move(text)), role_(role) {}
 
-    int characterCount() override { return ask(atspi_text_get_character_count, text_.get()); }
-    int caretOffset() override { return ask(atspi_text_get_caret_offset, text_.get()); }
-    int selectionCount() override { return ask(atspi_text_get_n_selections, text_.get()); }
+    int characterCount() override {
+        return ask([&](GError** e) { return atspi_text_get_character_count(text_.get(), e); });
+    }
+    int caretOffset() override {
+        return ask([&](GError** e) { return atspi_text_get_caret_offset(text_.get(), e); });
+    }
+    int selectionCount() override {
+        return ask([&](GError** e) { return atspi_text_get_n_selections(text_.get(), e); });
+    }
     TRange selection(int index) override {
         const std::unique_ptr<AtspiRange, decltype(&g_free)> range(
-            ask(atspi_text_get_selection, text_.get(), index), &g_free);
+            ask([&](GError** e) { return atspi_text_get_selection(text_.get(), index, e); }),
+            &g_free);
         if (!range) return {};
         return {range->start_offset, range->end_offset};
     }
     QString text(int start, int end) override {
-        return takeUtf8(ask(atspi_text_get_text, text_.get(), start, end));
+        return takeUtf8(
+            ask([&](GError** e) { return atspi_text_get_text(text_.get(), start, end, e); }));
     }
     bool multiLine() override { return isMultiLine(control_.get(), role_); }
     std::unique_ptr<TTextControl> embedded(int offset) override;
@@ -285,11 +290,14 @@ private:
 std::unique_ptr<TTextControl> TBusText::embedded(int offset) {
     const TRef<AtspiHypertext> hypertext{atspi_accessible_get_hypertext_iface(control_.get())};
     if (!hypertext) return {};
-    const int index = ask(atspi_hypertext_get_link_index, hypertext.get(), offset);
+    const int index =
+        ask([&](GError** e) { return atspi_hypertext_get_link_index(hypertext.get(), offset, e); });
     if (index < 0) return {};
-    const TRef<AtspiHyperlink> link(ask(atspi_hypertext_get_link, hypertext.get(), index));
+    const TRef<AtspiHyperlink> link(
+        ask([&](GError** e) { return atspi_hypertext_get_link(hypertext.get(), index, e); }));
     if (!link) return {};
-    TAccessible object(ask(atspi_hyperlink_get_object, link.get(), 0));
+    TAccessible object(
+        ask([&](GError** e) { return atspi_hyperlink_get_object(link.get(), 0, e); }));
     if (!object) return {};
     const AtspiRole role = roleOf(object.get());
     // A page's password field is never read, as the field itself is not.
@@ -354,8 +362,8 @@ QString textOf(AtspiAccessible* control) {
         fail(TCaptureFailure::NoText);
     }
     if (isContainer(role)) fail(TCaptureFailure::NoText);
-    const QString name =
-        LookupText::withoutObjects(takeUtf8(ask(atspi_accessible_get_name, control)));
+    const QString name = LookupText::withoutObjects(
+        takeUtf8(ask([&](GError** e) { return atspi_accessible_get_name(control, e); })));
     if (name.isEmpty()) fail(TCaptureFailure::NoText);
     return name;
 }
@@ -366,13 +374,14 @@ bool hasText(AtspiAccessible* object) {
     const TRef<AtspiText> text{atspi_accessible_get_text_iface(object)};
     if (!text) return false;
     // Most focused controls hold some text: one call, the states asked only of an empty one.
-    return ask(atspi_text_get_character_count, text.get()) > 0 ||
+    return ask([&](GError** e) { return atspi_text_get_character_count(text.get(), e); }) > 0 ||
            has(statesOf(object), ATSPI_STATE_EDITABLE);
 }
 
-// The connections opened since the last capture (see handleHere), of programs this capture
-// may not call, all tied to this thread's context again (libatspi does so only on a change).
-void handleAllHere() {
+// libatspi ties each program's own connection, opened when a capture first asks it, to the
+// process's default context, the GUI thread's where the capture runs on a thread of its own:
+// all of them are tied to this thread's context again (libatspi does so only on a change).
+void handleHere() {
     GMainContext* here = g_main_context_get_thread_default();
     if (!here) return;
     static GMainContext* const aside = g_main_context_new();
@@ -507,13 +516,11 @@ void TAtspiCapture::setActivated(AtspiAccessible* window) {
 void TAtspiCapture::wake(AtspiAccessible* object) {
     const AtspiApplication* app = ATSPI_OBJECT(object)->app;
     if (!app || !app->bus_name || !woken_.insert(app->bus_name).second) return;
-    try {
-        if (!isOwn(object))
-            if (GHashTable* attributes = ask(atspi_accessible_get_attributes, object))
-                g_hash_table_unref(attributes);
-    } catch (const ECaptureFailed&) {
-        // gone, or hung: asked no more
-    }
+    GError* error = nullptr;
+    if (atspi_accessible_get_process_id(object, &error) != static_cast<guint>(getpid()) && !error)
+        if (GHashTable* attributes = atspi_accessible_get_attributes(object, &error))
+            g_hash_table_unref(attributes);
+    if (error) g_error_free(error);
 }
 
 void TAtspiCapture::remember(AtspiAccessible* object) {
@@ -554,7 +561,7 @@ AtspiAccessible* TAtspiCapture::heardFocus(std::optional<unsigned> foreground) c
 
 QString TAtspiCapture::focusedText() {
     if (!attach()) fail(TCaptureFailure::NotAttached);
-    handleAllHere();
+    handleHere();
     AtspiAccessible* heard = heardFocus({});
     TAccessible control(heard ? g_object_ref(heard) : nullptr);
     if (!control) {
