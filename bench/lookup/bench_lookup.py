@@ -9,8 +9,8 @@ painted_p95_ms). Each press waits until Zelto has taken the loss of its focus to
 as final (Qt does so 100 ms after the server), as a person's press would come. Prints, for each target, its lookups and
 failures (with Zelto's message when it showed one) besides. With the stopped_target target:
 the GTK entry stopped (as a hung program is) and one lookup of it, while Zelto's search box
-is asked over the bus without a break; gui_stall_ms is the longest wait for an answer, how
-long Zelto's window was held up.
+is asked over the bus without a break; gui_stall_ms is the longest wait for an answer from
+the key to the lookup's message, how long Zelto's window was held up.
 
 usage: bench_lookup.py SOURCE_DIR ZELTO MKDICT [--hold-ms=N] [LOOKUPS [TARGET...]]
 TARGET: gtk3_entry, libreoffice_paragraph, firefox_page_selection, stopped_target (default
@@ -239,6 +239,9 @@ def gui_stall(zelto, key, root):
         if probe.stdout.readline().strip() != "ready":
             raise SystemExit("bench: the stall probe did not start")
         os.kill(entry.proc.pid, signal.SIGSTOP)
+        # From the key on: the focus going to the entry before it is no part of the lookup.
+        probe.stdin.write("start\n")
+        probe.stdin.flush()
         key.press()
         key.release()
         wait_for(zelto.dialog_texts, LOOKUP_TIMEOUT * 3, "the lookup to end")
