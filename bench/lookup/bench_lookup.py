@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Key-to-filled-box time of the lookup key: real Alt+Shift+F9 presses (XTest) against the
 real Zelto, with a GTK 3 entry, a LibreOffice Writer paragraph and a word selected in a
-Firefox page's text in front. The time runs from the key's events leaving this process to
+Firefox or a Chromium page's text in front. The time runs from the key's events leaving this process to
 Zelto's search box reporting the target's text over the accessibility bus (p50_ms, p95_ms),
 and on to the answer painted with Zelto in front: its window's last damage on the X server,
 and the window manager making it the active window, whichever comes later (painted_p50_ms,
@@ -13,8 +13,8 @@ is asked over the bus without a break; gui_stall_ms is the longest wait for an a
 the key to the lookup's message, how long Zelto's window was held up.
 
 usage: bench_lookup.py SOURCE_DIR ZELTO MKDICT [--hold-ms=N] [LOOKUPS [TARGET...]]
-TARGET: gtk3_entry, libreoffice_paragraph, firefox_page_selection, stopped_target (default
-all)
+TARGET: gtk3_entry, libreoffice_paragraph, firefox_page_selection, chromium_page_selection,
+stopped_target (default all)
 --hold-ms=N: the key is held N ms, as a hand holds it, and the time runs from its release."""
 import math
 import os
@@ -39,7 +39,7 @@ if arguments and arguments[0].startswith("--hold-ms="):
     hold_ms = int(arguments.pop(0).split("=", 1)[1])
 lookups = int(arguments[0]) if arguments else 60
 chosen = arguments[1:] or ["gtk3_entry", "libreoffice_paragraph", "firefox_page_selection",
-                           "stopped_target"]
+                           "chromium_page_selection", "stopped_target"]
 sys.path.insert(0, os.path.join(source_dir, "tests", "reliability"))
 sys.path.insert(0, os.path.join(source_dir, "tests", "desktop"))
 import programs  # noqa: E402
@@ -94,27 +94,41 @@ class WriterParagraph:
         self.writer.close()
 
 
+def selecting_script(words):
+    """A page's script: its key "n" shows the next of WORDS in the page's one paragraph,
+    selected, as a double click selects it."""
+    return ("const words = %r; let shown = -1;"
+            "document.addEventListener('keydown', e => { if (e.key !== 'n') return;"
+            " const p = document.querySelector('p');"
+            " p.textContent = words[++shown]; getSelection().selectAllChildren(p); });" % words)
+
+
 class FirefoxPageSelection:
-    """Firefox ESR on a page whose one paragraph shows the words in turn, each selected, as
-    a double click selects it: its key "n" shows the next (the page's own script)."""
+    """Firefox ESR on a page whose one paragraph shows the words in turn, each selected."""
     name = "firefox_page_selection"
 
     def __init__(self, root, words):
-        self.words = words
-        script = ("const words = %r; let shown = -1;"
-                  "document.addEventListener('keydown', e => { if (e.key !== 'n') return;"
-                  " const p = document.querySelector('p');"
-                  " p.textContent = words[++shown]; getSelection().selectAllChildren(p); });"
-                  % words)
-        self.firefox = programs.firefox_esr_page(root, "Zelto", script=script)
+        self.browser = programs.firefox_esr_page(root, "Zelto", script=selecting_script(words))
 
     def show(self, word):
-        self.firefox.activate()
-        self.firefox.key("n")
-        wait_for(lambda: self.firefox.shows(word), 10, "the page to show " + word)
+        self.browser.activate()
+        self.browser.key("n")
+        wait_for(lambda: self.browser.shows(word), 10, "the page to show " + word)
 
     def close(self):
-        self.firefox.close()
+        self.browser.close()
+
+
+class ChromiumPageSelection(FirefoxPageSelection):
+    """The same page in Chromium, with its defaults. Chromium reports neither the focus lost
+    to the key's grab nor its return, only its window's activation: pressed within half a
+    second of the last lookup, as here, the key waits out the bound on a recent loss (its
+    window's, when Zelto came to the front)."""
+    name = "chromium_page_selection"
+
+    def __init__(self, root, words):
+        self.browser = programs.chromium(
+            root, "<p>Zelto</p><script>%s</script>" % selecting_script(words))
 
 
 class PaintWatch:
@@ -292,7 +306,8 @@ def measure(zelto, watch, key, target, words):
 
 
 def main():
-    targets = {cls.name: cls for cls in (GtkEntry, WriterParagraph, FirefoxPageSelection)}
+    targets = {cls.name: cls for cls in (GtkEntry, WriterParagraph, FirefoxPageSelection,
+                                         ChromiumPageSelection)}
     unknown = [name for name in chosen if name not in targets and name != "stopped_target"]
     if unknown:
         raise SystemExit("bench: unknown target " + ", ".join(unknown))
