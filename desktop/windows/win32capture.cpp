@@ -25,10 +25,15 @@ std::optional<LRESULT> ask(HWND control, UINT message, WPARAM w = 0, LPARAM l = 
 
 bool isEdit(HWND control) {
     wchar_t name[64] = {};
-    GetClassNameW(control, name, std::size(name));
+    RealGetWindowClassW(control, name, std::size(name));
     const QString className = QString::fromWCharArray(name);
-    return className.compare(QLatin1String("Edit"), Qt::CaseInsensitive) == 0 ||
-           className.startsWith(QLatin1String("RichEdit"), Qt::CaseInsensitive);
+    if (className.compare(QLatin1String("Edit"), Qt::CaseInsensitive) == 0 ||
+        className.startsWith(QLatin1String("RichEdit"), Qt::CaseInsensitive))
+        return true;
+    // Delphi's, Visual Basic's and Windows Forms' edits are the system's edit under a class name
+    // of their own, which Wine's real class does not see through; every edit has a line, any
+    // other window answers the question with 0.
+    return ask(control, EM_GETLINECOUNT).value_or(0) >= 1;
 }
 
 // An edit or rich-edit control's selection and caret through its messages.

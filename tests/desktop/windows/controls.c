@@ -1,5 +1,6 @@
 // A plain Win32 program for the capture's tests: one window whose one control has the focus,
-// of the kind the argument names (edit, multiline, password, richedit, button), or no control in a
+// of the kind the argument names (edit, multiline, password, richedit, button, superclassed: an
+// edit under a class name of its own, as Delphi's and Visual Basic's edits are), or no control in a
 // window that never answers UI Automation's question for its elements (unanswering).
 #include <string.h>
 #include <windows.h>
@@ -43,6 +44,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, PWSTR command, int s
         cls = L"BUTTON";
         style = WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON;
         text = L"Düğme";
+    }
+    if (wcscmp(command, L"superclassed") == 0) {
+        WNDCLASSW type;
+        GetClassInfoW(NULL, L"EDIT", &type);
+        type.hInstance = instance;
+        type.lpszClassName = L"TEdit";
+        RegisterClassW(&type);
+        cls = type.lpszClassName;
     }
     if (wcscmp(command, L"richedit") == 0) {
         LoadLibraryW(L"msftedit.dll");
