@@ -17,7 +17,10 @@ constexpr qint64 kSettleMs = 5;
 }  // namespace
 
 TFocusReturn::TFocusReturn(THotkey& hotkey, TForeignText& capture, int boundMs, int lostBoundMs)
-    : capture_(capture), boundMs_(boundMs), lostBoundMs_(lostBoundMs) {
+    : capture_(capture),
+      focusStays_(!hotkey.takesFocus()),
+      boundMs_(boundMs),
+      lostBoundMs_(lostBoundMs) {
     wait_.setSingleShot(true);
     connect(&wait_, &QTimer::timeout, this, &TFocusReturn::onTimeout);
     connect(&hotkey, &THotkey::grabbed, this, [this] { forget(true); });
@@ -44,7 +47,7 @@ void TFocusReturn::await() {
     // dispatch and the key's handling before the lookup runs.
     own_ = OwnWindowFocused();
     waited_.start();
-    wait_.start(own_ ? 0 : grabbed_ && focusBack_ ? settling() : boundMs_);
+    wait_.start(own_ || focusStays_ ? 0 : grabbed_ && focusBack_ ? settling() : boundMs_);
 }
 
 qint64 TFocusReturn::settling() const {
@@ -57,7 +60,7 @@ qint64 TFocusReturn::settling() const {
 bool TFocusReturn::qtLags() const { return !own_ && QGuiApplication::focusWindow(); }
 
 void TFocusReturn::onTimeout() {
-    if (!own_) {
+    if (!own_ && !focusStays_) {
         if (focusBack_ && settling() > 0) return wait_.start(static_cast<int>(settling()));
         const qint64 left = lostBoundMs_ - waited_.elapsed();
         const bool coming = (!focusBack_ && !lost_.empty()) || qtLags();

@@ -15,6 +15,7 @@ class TForeignText;
 // reported the loss (the focus is known to be on its way back), and as long as Qt still
 // counts one of this program's windows focused that the server no longer does. Without a
 // grab (the Wayland portal) or with a target that reports nothing, boundMs is the whole wait.
+// A key that leaves the focus where it was (Windows' registered keys) waits for nothing.
 class TFocusReturn : public QObject {
     Q_OBJECT
 public:
@@ -43,6 +44,7 @@ private:
     void onFocusChange(qint64 application, bool gained);
 
     TForeignText& capture_;
+    const bool focusStays_;
     int boundMs_;
     int lostBoundMs_;
     bool grabbed_ = false;  // a grab took the focus since the last lookup

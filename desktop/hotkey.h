@@ -14,6 +14,10 @@ public:
     // offers no global keys. Registering an id again replaces its combination.
     virtual bool registerHotkey(int id, QKeyCombination combination) = 0;
     virtual void unregisterHotkey(int id) = 0;
+    // Whether the key's coming may move the keyboard focus away from the foreground program
+    // (an X grab does, and the desktop may while it holds a portal's shortcut): the lookup
+    // then waits for the focus to come back.
+    virtual bool takesFocus() const { return true; }
 
 signals:
     // On the release of the combination's key: acting on the press would find the
