@@ -28,10 +28,10 @@ tray_windows() {
     inside && /^        0x/ { inside = 0 } inside && /"explorer.exe"/ { print $1 }'
 }
 tray_icons() { tray_windows | wc -l; }
-click_icon() { # xdotool click arguments: at the icon's middle, once the pointer is there
+click_icon() { # xdotool click arguments: at the icon's middle
   local geometry
   geometry=$(xwininfo -id "$(tray_windows | head -n1)")
-  xdotool mousemove --sync "$(awk '/Absolute upper-left X/ { print $4 + 10 }' <<<"$geometry")" \
+  xdotool mousemove "$(awk '/Absolute upper-left X/ { print $4 + 10 }' <<<"$geometry")" \
     "$(awk '/Absolute upper-left Y/ { print $4 + 10 }' <<<"$geometry")"
   sleep 0.3
   xdotool click "$@"
