@@ -17,10 +17,7 @@ constexpr qint64 kSettleMs = 5;
 }  // namespace
 
 TFocusReturn::TFocusReturn(THotkey& hotkey, TForeignText& capture, int boundMs, int lostBoundMs)
-    : capture_(capture),
-      focusStays_(!hotkey.takesFocus()),
-      boundMs_(boundMs),
-      lostBoundMs_(lostBoundMs) {
+    : hotkey_(hotkey), capture_(capture), boundMs_(boundMs), lostBoundMs_(lostBoundMs) {
     wait_.setSingleShot(true);
     connect(&wait_, &QTimer::timeout, this, &TFocusReturn::onTimeout);
     connect(&hotkey, &THotkey::grabbed, this, [this] { forget(true); });
@@ -43,11 +40,13 @@ void TFocusReturn::forget(bool grabbed) {
 }
 
 void TFocusReturn::await() {
-    // The own window keeps its focus through the grab; a zero wait still leaves the bus's
-    // dispatch and the key's handling before the lookup runs.
+    // The own window keeps its focus through the grab, and so does the foreground
+    // application where the key moves no focus; a zero wait still leaves the bus's dispatch
+    // and the key's handling before the lookup runs.
     own_ = OwnWindowFocused();
+    kept_ = hotkey_.keepsFocus();
     waited_.start();
-    wait_.start(own_ || focusStays_ ? 0 : grabbed_ && focusBack_ ? settling() : boundMs_);
+    wait_.start(own_ || kept_ ? 0 : grabbed_ && focusBack_ ? settling() : boundMs_);
 }
 
 qint64 TFocusReturn::settling() const {
@@ -60,7 +59,8 @@ qint64 TFocusReturn::settling() const {
 bool TFocusReturn::qtLags() const { return !own_ && QGuiApplication::focusWindow(); }
 
 void TFocusReturn::onTimeout() {
-    if (!own_ && !focusStays_) {
+    // Where the key keeps the focus in place, no loss reported is the key's to wait out.
+    if (!own_ && !kept_) {
         if (focusBack_ && settling() > 0) return wait_.start(static_cast<int>(settling()));
         const qint64 left = lostBoundMs_ - waited_.elapsed();
         const bool coming = (!focusBack_ && !lost_.empty()) || qtLags();

@@ -13,9 +13,9 @@ class TForeignText;
 // window), and it takes the focus back only after the grab has ended: the lookup waits for
 // the bus to report that, at most boundMs after the key, or lostBoundMs once the bus has
 // reported the loss (the focus is known to be on its way back), and as long as Qt still
-// counts one of this program's windows focused that the server no longer does. Without a
-// grab (the Wayland portal) or with a target that reports nothing, boundMs is the whole wait.
-// A key that leaves the focus where it was (Windows' registered keys) waits for nothing.
+// counts one of this program's windows focused that the server no longer does. With a
+// target that reports nothing, boundMs is the whole wait; where the key keeps the focus in
+// place (the Wayland portal) there is none.
 class TFocusReturn : public QObject {
     Q_OBJECT
 public:
@@ -43,8 +43,8 @@ private:
     void onTimeout();
     void onFocusChange(qint64 application, bool gained);
 
+    const THotkey& hotkey_;
     TForeignText& capture_;
-    const bool focusStays_;
     int boundMs_;
     int lostBoundMs_;
     bool grabbed_ = false;  // a grab took the focus since the last lookup
@@ -53,6 +53,7 @@ private:
     std::map<qint64, QElapsedTimer> lost_;
     bool focusBack_ = false;  // one of them has taken it back
     bool own_ = false;        // this program's window had the focus at the key
+    bool kept_ = false;       // the key left the focus where it was
     QElapsedTimer sinceGain_;
     QElapsedTimer waited_;
     QTimer wait_;

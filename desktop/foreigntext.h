@@ -92,7 +92,8 @@ public:
 
     // What the user means in the control: its selection, else a single-line control's whole
     // text, else the word at the caret (LookupText); a control without a text interface gives
-    // its name (a button's caption), but a document, frame or panel never does.
+    // its name (a button's caption), but a document, frame or panel never does. On Windows,
+    // where a window's text may be its title, no name is ever given.
     // Throws ECaptureFailed with the reason when there is no text to look up.
     virtual QString focusedText() = 0;
 

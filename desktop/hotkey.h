@@ -14,10 +14,11 @@ public:
     // offers no global keys. Registering an id again replaces its combination.
     virtual bool registerHotkey(int id, QKeyCombination combination) = 0;
     virtual void unregisterHotkey(int id) = 0;
-    // Whether the key's coming may move the keyboard focus away from the foreground program
-    // (an X grab does, and the desktop may while it holds a portal's shortcut): the lookup
-    // then waits for the focus to come back.
-    virtual bool takesFocus() const { return true; }
+    // True where the key never moves the focus: the desktop keeps it to itself and the
+    // foreground application goes on holding the focus (the Wayland portal, Windows'
+    // registered keys). Elsewhere a grab takes it for a moment (X11, which tells by grabbed)
+    // or nothing says.
+    virtual bool keepsFocus() const { return false; }
 
 signals:
     // On the release of the combination's key: acting on the press would find the

@@ -26,6 +26,7 @@ public:
     // False at once without a session bus, or for a second id: the one shortcut is taken.
     bool registerHotkey(int id, QKeyCombination combination) override;
     void unregisterHotkey(int id) override;
+    bool keepsFocus() const override { return true; }
 
     // The portal's name for a combination: "ALT+SHIFT+F9".
     static QString triggerOf(QKeyCombination combination);

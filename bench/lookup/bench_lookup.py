@@ -10,16 +10,23 @@ as final (Qt does so 100 ms after the server), as a person's press would come. P
 failures (with Zelto's message when it showed one) besides. With the stopped_target target:
 the GTK entry stopped (as a hung program is) and one lookup of it, while Zelto's search box
 is asked over the bus without a break; gui_stall_ms is the longest wait for an answer, how
-long Zelto's window was held up.
+long Zelto's window was held up. The gedit_wayland target is gedit on Wayland, in the tests'
+headless KWin session with the KDE portal (bench_lookup_wayland.py); where a part of it is
+missing, it says so, and with no other target the exit status is 77.
 
-usage: bench_lookup.py SOURCE_DIR ZELTO MKDICT [--hold-ms=N] [LOOKUPS [TARGET...]]
-TARGET: gtk3_entry, libreoffice_paragraph, firefox_page_selection, stopped_target (default
-all)
---hold-ms=N: the key is held N ms, as a hand holds it, and the time runs from its release."""
-import math
+usage: bench_lookup.py SOURCE_DIR ZELTO MKDICT [--fake-input=PATH] [--hold-ms=N]
+                       [--key-gap-ms=N] [LOOKUPS [TARGET...]]
+TARGET: gtk3_entry, libreoffice_paragraph, firefox_page_selection, stopped_target,
+gedit_wayland (default all)
+--fake-input=PATH: the tests' client typing keys into KWin (fakeinput_keys), for
+gedit_wayland.
+--hold-ms=N: the key is held N ms, as a hand holds it, and the time runs from its release.
+--key-gap-ms=N: for gedit_wayland, N ms between one key's press and the next's, and so on
+to the releases, as a hand types them; the desktop reports the combination on the press of
+its last key, from which the time runs. The painted figures then count the repaints for
+the keys let go over Zelto too."""
 import os
 import signal
-import string
 import subprocess
 import sys
 import tempfile
@@ -34,25 +41,20 @@ from Xlib.ext import damage  # noqa: E402
 
 source_dir, program, mkdict = sys.argv[1:4]
 arguments = sys.argv[4:]
-hold_ms = 0
-if arguments and arguments[0].startswith("--hold-ms="):
-    hold_ms = int(arguments.pop(0).split("=", 1)[1])
+options = {}
+while arguments and arguments[0].startswith("--"):
+    option, _, value = arguments.pop(0)[2:].partition("=")
+    options[option] = value
+hold_ms = int(options.get("hold-ms", 0))
 lookups = int(arguments[0]) if arguments else 60
 chosen = arguments[1:] or ["gtk3_entry", "libreoffice_paragraph", "firefox_page_selection",
-                           "stopped_target"]
+                           "stopped_target", "gedit_wayland"]
 sys.path.insert(0, os.path.join(source_dir, "tests", "reliability"))
 sys.path.insert(0, os.path.join(source_dir, "tests", "desktop"))
 import programs  # noqa: E402
-from zeltodesk import LookupKey, Zelto, children, find, wait_for, word_list, xdotool  # noqa: E402
+from lookupfigures import LOOKUP_TIMEOUT, PAINT_QUIET, WARM_UP, WORDS, report  # noqa: E402
+from zeltodesk import LookupKey, Zelto, find, wait_for, word_list, xdotool  # noqa: E402
 
-WARM_UP = 3
-LOOKUP_TIMEOUT = 3.0
-# No damage for this long: the window's painting is over.
-PAINT_QUIET = 0.1
-# Letters only, all of one length: Writer's word completion then never leaves a proposed
-# ending selected after the last letter typed.
-WORDS = ["bench" + a + b + c for a in "abc" for b in string.ascii_lowercase
-         for c in string.ascii_lowercase]
 
 
 class GtkEntry:
@@ -176,19 +178,10 @@ class SearchBoxWatch:
         elif event.source.get_role() in (Atspi.Role.ALERT, Atspi.Role.DIALOG):
             self.box_up = True
 
-    def _active(self):
-        for window in children(self.zelto.refreshed()):
-            try:
-                if window.get_state_set().contains(Atspi.StateType.ACTIVE):
-                    return True
-            except GLib.Error:
-                pass
-        return False
-
     def lookup(self, key, word):
         """Milliseconds from the key to the box holding word and to the answer painted with
         Zelto in front, or None."""
-        wait_for(lambda: not self._active(), 10, "Zelto to let the focus go")
+        wait_for(lambda: not self.zelto.active(), 10, "Zelto to let the focus go")
         context = GLib.MainContext.default()
         while context.iteration(False):
             pass
@@ -253,11 +246,6 @@ def gui_stall(zelto, key, root):
         entry.close()
 
 
-def percentile(values, share):
-    ordered = sorted(values)
-    return ordered[max(0, math.ceil(share * len(ordered)) - 1)]
-
-
 def measure(zelto, watch, key, target, words):
     times, painted, failures, messages = [], [], 0, set()
     for i, word in enumerate(words):
@@ -275,24 +263,47 @@ def measure(zelto, watch, key, target, words):
         else:
             times.append(elapsed[0])
             painted.append(elapsed[1])
-    name = target.name
-    print("%s_lookups: %d" % (name, len(words) - WARM_UP))
-    print("%s_failures: %d" % (name, failures))
-    for message in sorted(messages):
-        print("%s_error: %s" % (name, message))
-    for figure, values in (("", times), ("painted_", painted)):
-        for label, share in (("p50", 0.5), ("p95", 0.95)):
-            print("%s_%s%s_ms: %s" % (name, figure, label,
-                                      "%.1f" % percentile(values, share) if values else "none"))
-    sys.stdout.flush()
+    report(target.name, len(words) - WARM_UP, failures, messages,
+           (("", times), ("painted_", painted)))
     return failures
+
+
+def wayland():
+    """The Wayland target, in a KWin session of its own; its status, 77 where a part of it is
+    missing."""
+    fake_input = options.get("fake-input", "")
+    if not os.path.exists(fake_input):
+        print("gedit_wayland_error: the tests' fake-input client (fakeinput_keys) is not built")
+        return 77
+    here = os.path.dirname(os.path.abspath(__file__))
+    sys.stdout.flush()
+    status = subprocess.run(
+        [os.path.join(source_dir, "tests", "desktop", "kwin_session.sh"), "/usr/bin/python3",
+         os.path.join(here, "bench_lookup_wayland.py"), source_dir, program, mkdict, fake_input,
+         str(lookups), options.get("key-gap-ms", "0")],
+        env=dict(os.environ, FAKEINPUT=fake_input)).returncode
+    return status
 
 
 def main():
     targets = {cls.name: cls for cls in (GtkEntry, WriterParagraph, FirefoxPageSelection)}
-    unknown = [name for name in chosen if name not in targets and name != "stopped_target"]
+    unknown = [name for name in chosen
+               if name not in targets and name not in ("stopped_target", "gedit_wayland")]
     if unknown:
         raise SystemExit("bench: unknown target " + ", ".join(unknown))
+    failed = 0
+    x11 = [name for name in chosen if name != "gedit_wayland"]
+    if x11:
+        failed += x11_targets(targets, x11)
+    if "gedit_wayland" in chosen:
+        status = wayland()
+        if status == 77 and not x11:
+            return 77  # nothing measured
+        failed += status not in (0, 77)
+    return 1 if failed else 0
+
+
+def x11_targets(targets, chosen):
     failed = 0
     with tempfile.TemporaryDirectory() as root:
         zelto = Zelto(program, mkdict, word_list(root, WORDS), root).start()
@@ -313,7 +324,7 @@ def main():
             zelto.terminate()
         finally:
             zelto.kill()
-    return 1 if failed else 0
+    return failed
 
 
 if __name__ == "__main__":

@@ -2,13 +2,14 @@
 
 #include <windows.h>
 
-#include <QList>
 #include <QString>
 #include <algorithm>
-#include <memory>
 #include <optional>
+#include <utility>
 
 #include "desktop/lookuptext.h"
+#include "desktop/windows/textsnapshot.h"
+#include "desktop/windows/uiacapture.h"
 
 namespace {
 
@@ -24,50 +25,24 @@ std::optional<LRESULT> ask(HWND control, UINT message, WPARAM w = 0, LPARAM l = 
 
 bool isEdit(HWND control) {
     wchar_t name[64] = {};
-    GetClassNameW(control, name, std::size(name));
+    RealGetWindowClassW(control, name, std::size(name));
     const QString className = QString::fromWCharArray(name);
-    return className.compare(QLatin1String("Edit"), Qt::CaseInsensitive) == 0 ||
-           className.startsWith(QLatin1String("RichEdit"), Qt::CaseInsensitive);
+    if (className.compare(QLatin1String("Edit"), Qt::CaseInsensitive) == 0 ||
+        className.startsWith(QLatin1String("RichEdit"), Qt::CaseInsensitive))
+        return true;
+    // Delphi's, Visual Basic's and Windows Forms' edits are the system's edit under a class name
+    // of their own, which Wine's real class does not see through; every edit has a line, any
+    // other window answers the question with 0.
+    return ask(control, EM_GETLINECOUNT).value_or(0) >= 1;
 }
 
-// An edit or rich-edit control's text through its messages, read once. Offsets from
-// EM_GETSEL count UTF-16 units; the lookup's count characters.
-class TEditText : public TTextControl {
-public:
-    TEditText(HWND control, QString text) : control_(control), text_(std::move(text)) {
-        DWORD start = 0, end = 0;
-        if (ask(control, EM_GETSEL, WPARAM(&start), LPARAM(&end))) {
-            start_ = characters(int(start));
-            end_ = characters(int(end));
-        }
-    }
-
-    int characterCount() override { return int(text_.toUcs4().size()); }
-    int caretOffset() override { return end_; }
-    int selectionCount() override { return end_ > start_ ? 1 : 0; }
-    TRange selection(int) override { return {start_, end_}; }
-    QString text(int start, int end) override {
-        const QList<uint> chars = text_.toUcs4();
-        start = std::clamp<int>(start, 0, int(chars.size()));
-        end = std::clamp<int>(end, start, int(chars.size()));
-        return QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()) + start,
-                                 end - start);
-    }
-    bool multiLine() override { return GetWindowLongW(control_, GWL_STYLE) & ES_MULTILINE; }
-    // An edit control holds plain text: nothing embedded.
-    std::unique_ptr<TTextControl> embedded(int) override { return nullptr; }
-
-private:
-    int characters(int units) const {
-        const QStringView head = QStringView(text_).left(std::clamp<int>(units, 0, text_.size()));
-        return int(head.toUcs4().size());
-    }
-
-    HWND control_;
-    QString text_;
-    int start_ = 0;
-    int end_ = -1;
-};
+// An edit or rich-edit control's selection and caret through its messages.
+TTextSnapshot editText(HWND control, QString text) {
+    DWORD start = 0, end = 0;
+    const bool known = ask(control, EM_GETSEL, WPARAM(&start), LPARAM(&end)).has_value();
+    const bool multiLine = GetWindowLongW(control, GWL_STYLE) & ES_MULTILINE;
+    return TTextSnapshot(std::move(text), int(start), int(end), known ? int(end) : -1, multiLine);
+}
 
 QString textOf(HWND control) {
     const std::optional<LRESULT> length = ask(control, WM_GETTEXTLENGTH);
@@ -93,15 +68,12 @@ QString TWin32Capture::focusedText() {
     const HWND control = GetFocus();
     if (thread != own) AttachThreadInput(own, thread, FALSE);
     if (!control) throw ECaptureFailed(TCaptureFailure::NoFocusedControl);
-    if (!isEdit(control)) {
-        const QString caption = LookupText::withoutObjects(textOf(control));
-        if (caption.isEmpty()) throw ECaptureFailed(TCaptureFailure::NoText);
-        return caption;
-    }
+    // Other toolkits draw their controls inside a window of their own, whose text is its title.
+    if (!isEdit(control)) return uiaFocusedText(control);
     // A password control hands out nothing; Windows itself refuses WM_GETTEXT on one.
     if (ask(control, EM_GETPASSWORDCHAR).value_or(1) != 0)
         throw ECaptureFailed(TCaptureFailure::NoText);
-    TEditText text(control, textOf(control));
+    TTextSnapshot text = editText(control, textOf(control));
     if (std::optional<QString> meant = LookupText::lookedUp(text)) return *meant;
     throw ECaptureFailed(TCaptureFailure::NoText);
 }

@@ -20,8 +20,7 @@ public:
 
     bool registerHotkey(int id, QKeyCombination combination) override;
     void unregisterHotkey(int id) override;
-    // The foreground program keeps its focus through a registered key.
-    bool takesFocus() const override { return false; }
+    bool keepsFocus() const override { return true; }
 
     // WM_HOTKEY for id: activated, unless it is the key still held.
     void onHotkey(int id);

@@ -1,7 +1,8 @@
 // The hotkey's own part of the lookup on a real Wayland desktop (kwin_session.sh: headless
 // KWin with the KDE portal): createHotkey() takes the portal, a real Alt+Shift+F9 typed
-// through KWin's fake input reaches activated(1) while zenity is in front, the capture then
-// reads zenity's entry, and bringWindowToFront takes the focus from zenity.
+// through KWin's fake input reaches activated(1) while zenity is in front, the capture reads
+// zenity's entry as soon as the focus return lets it (at once: the key moved no focus), and
+// bringWindowToFront takes the focus from zenity.
 #include <gtest/gtest.h>
 
 #include <QDBusInterface>
@@ -12,10 +13,12 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include "base/error.h"
 #include "desktop/atspicapture.h"
 #include "desktop/bringtofront.h"
+#include "desktop/focusreturn.h"
 #include "desktop/portalhotkey.h"
 
 namespace {
@@ -84,11 +87,27 @@ protected:
 }  // namespace
 
 TEST_F(KWinHotkeyTest, TheRealKeyActivatesIdOneAndTheWindowTakesTheFocus) {
+    // As the window waits for the focus before its capture; the bound is long, so that only
+    // a wait that is not needed would let the timer started after the key's go first.
+    TFocusReturn focusReturn(*hotkey_, capture_, 5000, 5000);
+    QTimer afterKey;
+    afterKey.setSingleShot(true);
+    QObject::connect(hotkey_.get(), &THotkey::activated, &focusReturn, [&] {
+        focusReturn.await();
+        afterKey.start(0);
+    });
+    QString captured;
+    bool waited = false;
+    QObject::connect(&focusReturn, &TFocusReturn::settled, &focusReturn, [&] {
+        waited = !afterKey.isActive();
+        captured = outcome(capture_);
+    });
+
     pressAltShiftF9();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return activated_->count() > 0; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !captured.isEmpty(); }, kWaitMs));
     EXPECT_EQ(activated_->first().first().toInt(), 1);
-    QTest::qWait(50);  // as the window waits before its capture
-    EXPECT_EQ(outcome(capture_).toStdString(), "Kitap");
+    EXPECT_FALSE(waited) << "the portal's key moves no focus: nothing to wait for";
+    EXPECT_EQ(captured.toStdString(), "Kitap");
 
     bringWindowToFront(&window_);
     EXPECT_TRUE(QTest::qWaitFor([&] { return window_.isActiveWindow(); }, kWaitMs));

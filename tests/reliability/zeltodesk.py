@@ -173,6 +173,16 @@ class Zelto:
         self.app.clear_cache()
         return self.app
 
+    def active(self):
+        """Whether one of Zelto's windows is the active one, as the bus tells."""
+        for window in children(self.refreshed()):
+            try:
+                if window.get_state_set().contains(Atspi.StateType.ACTIVE):
+                    return True
+            except gi.repository.GLib.Error:
+                pass
+        return False
+
     def header_label(self):
         """The header label above the meaning, which shows the current entry's headword."""
         return wait_for(lambda: find(find(self.refreshed(), "split pane"), "label"), 10,
