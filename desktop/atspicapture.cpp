@@ -4,9 +4,13 @@
 #include <dbus/dbus.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QSemaphore>
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -47,11 +51,56 @@ using TAccessible = TRef<AtspiAccessible>;
 
 [[noreturn]] void fail(TCaptureFailure reason) { throw ECaptureFailed(reason); }
 
-// Runs one AT-SPI call; a call that fails means the application could not be asked.
-template <typename Call>
-auto ask(Call call) {
+// A bound on the wait for the GUI thread to hand a connection over: it answers at once
+// unless a modal loop or the window's end holds it, when the hand-over is left for later.
+constexpr int kHandOverMs = 100;
+
+// Hands bus to context on the GUI thread, between two of its own dispatches, while this
+// thread waits: libatspi's move of a connection breaks when another thread uses the
+// connection meanwhile. Whether it was handed over.
+bool handOver(DBusConnection* bus, GMainContext* context) {
+    struct THandOver {
+        QSemaphore done;
+        std::atomic<int> state{0};  // waiting, handing over, or given up
+    };
+    const auto task = std::make_shared<THandOver>();
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [task, bus, context = g_main_context_ref(context)] {
+            if (int waiting = 0; task->state.compare_exchange_strong(waiting, 1)) {
+                atspi_dbus_connection_setup_with_g_main(bus, context);
+                task->done.release();
+            }
+            g_main_context_unref(context);
+        },
+        Qt::QueuedConnection);
+    if (task->done.tryAcquire(1, kHandOverMs)) return true;
+    if (int waiting = 0; task->state.compare_exchange_strong(waiting, 2)) return false;
+    task->done.acquire();  // under way
+    return true;
+}
+
+// libatspi opens a program's own connection once it has first met the program, at any call
+// or event, and has the process's default context serve it: the GUI thread's, which would
+// then wait on the program too. Before a call may go over it, it goes to this thread's
+// context. Only the capture's thread comes here with a context.
+void handleHere(gpointer object) {
+    GMainContext* here = g_main_context_get_thread_default();
+    const AtspiApplication* app = ATSPI_OBJECT(object)->app;
+    if (!here || !app || !app->bus) return;
+    // Each held by a reference, so that no later connection takes the address of one.
+    static std::set<DBusConnection*> handed;
+    if (handed.count(app->bus) || !handOver(app->bus, here)) return;
+    handed.insert(dbus_connection_ref(app->bus));
+}
+
+// Runs one AT-SPI call into object's application; a call that fails means the application
+// could not be asked.
+template <typename Call, typename Object, typename... Arguments>
+auto ask(Call call, Object* object, Arguments... arguments) {
+    handleHere(object);
     GError* error = nullptr;
-    auto result = call(&error);
+    auto result = call(object, arguments..., &error);
     if (error) {
         g_error_free(error);
         fail(TCaptureFailure::NotAttached);
@@ -60,6 +109,7 @@ auto ask(Call call) {
 }
 
 TRef<AtspiStateSet> statesOf(AtspiAccessible* object) {
+    handleHere(object);
     TRef<AtspiStateSet> states(atspi_accessible_get_state_set(object));
     if (!states) fail(TCaptureFailure::NotAttached);
     return states;
@@ -74,24 +124,17 @@ bool shown(const TRef<AtspiStateSet>& states) {
     return has(states, ATSPI_STATE_SHOWING) || has(states, ATSPI_STATE_VISIBLE);
 }
 
-guint processOf(AtspiAccessible* object) {
-    return ask([&](GError** e) { return atspi_accessible_get_process_id(object, e); });
-}
+guint processOf(AtspiAccessible* object) { return ask(atspi_accessible_get_process_id, object); }
 
 bool isOwn(AtspiAccessible* object) { return processOf(object) == static_cast<guint>(getpid()); }
 
-int childCount(AtspiAccessible* object) {
-    return ask([&](GError** e) { return atspi_accessible_get_child_count(object, e); });
-}
+int childCount(AtspiAccessible* object) { return ask(atspi_accessible_get_child_count, object); }
 
 TAccessible childAt(AtspiAccessible* object, int index) {
-    return TAccessible(
-        ask([&](GError** e) { return atspi_accessible_get_child_at_index(object, index, e); }));
+    return TAccessible(ask(atspi_accessible_get_child_at_index, object, index));
 }
 
-AtspiRole roleOf(AtspiAccessible* object) {
-    return ask([&](GError** e) { return atspi_accessible_get_role(object, e); });
-}
+AtspiRole roleOf(AtspiAccessible* object) { return ask(atspi_accessible_get_role, object); }
 
 // A container that manages its descendants keeps them out of the tree; the bus's own search
 // still finds the focused one (LibreOffice's document: its paragraph). That search runs in
@@ -109,6 +152,7 @@ TAccessible focusedMatch(AtspiAccessible* container) {
     TRef<AtspiMatchRule> rule(atspi_match_rule_new(
         states.get(), ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_ALL, nullptr,
         ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_ALL, FALSE));
+    handleHere(container);
     GError* error = nullptr;
     GArray* found = atspi_collection_get_matches(
         collection.get(), rule.get(), ATSPI_Collection_SORT_ORDER_CANONICAL, 1, TRUE, &error);
@@ -166,13 +210,10 @@ QString takeUtf8(gchar* text) {
 // on Wayland, where no active X window stands in). Other toolkits' states tell it as it is.
 bool tellsActivationByEventOnly(AtspiAccessible* window) {
     // Asked of the application: an object an event named may not know its own.
-    const TAccessible app(
-        ask([&](GError** e) { return atspi_accessible_get_application(window, e); }));
+    const TAccessible app(ask(atspi_accessible_get_application, window));
     if (!app) return false;
-    const QString toolkit =
-        takeUtf8(ask([&](GError** e) { return atspi_accessible_get_toolkit_name(app.get(), e); }));
-    const QString version = takeUtf8(
-        ask([&](GError** e) { return atspi_accessible_get_toolkit_version(app.get(), e); }));
+    const QString toolkit = takeUtf8(ask(atspi_accessible_get_toolkit_name, app.get()));
+    const QString version = takeUtf8(ask(atspi_accessible_get_toolkit_version, app.get()));
     return toolkit == QLatin1String("GTK") && version.startsWith(QLatin1String("4."));
 }
 
@@ -206,8 +247,7 @@ TAccessible activeForeignWindow(AtspiAccessible* activated) {
 TAccessible windowOf(AtspiAccessible* object) {
     TAccessible node(g_object_ref(object));
     for (int depth = 0; depth <= kDepthLimit; ++depth) {
-        TAccessible parent(
-            ask([&](GError** e) { return atspi_accessible_get_parent(node.get(), e); }));
+        TAccessible parent(ask(atspi_accessible_get_parent, node.get()));
         if (!parent || roleOf(parent.get()) == ATSPI_ROLE_APPLICATION) return node;
         node = std::move(parent);
     }
@@ -257,25 +297,17 @@ public:
     TBusText(TAccessible control, TRef<AtspiText> text, AtspiRole role)
         : control_(std::move(control)), text_(std::move(text)), role_(role) {}
 
-    int characterCount() override {
-        return ask([&](GError** e) { return atspi_text_get_character_count(text_.get(), e); });
-    }
-    int caretOffset() override {
-        return ask([&](GError** e) { return atspi_text_get_caret_offset(text_.get(), e); });
-    }
-    int selectionCount() override {
-        return ask([&](GError** e) { return atspi_text_get_n_selections(text_.get(), e); });
-    }
+    int characterCount() override { return ask(atspi_text_get_character_count, text_.get()); }
+    int caretOffset() override { return ask(atspi_text_get_caret_offset, text_.get()); }
+    int selectionCount() override { return ask(atspi_text_get_n_selections, text_.get()); }
     TRange selection(int index) override {
         const std::unique_ptr<AtspiRange, decltype(&g_free)> range(
-            ask([&](GError** e) { return atspi_text_get_selection(text_.get(), index, e); }),
-            &g_free);
+            ask(atspi_text_get_selection, text_.get(), index), &g_free);
         if (!range) return {};
         return {range->start_offset, range->end_offset};
     }
     QString text(int start, int end) override {
-        return takeUtf8(
-            ask([&](GError** e) { return atspi_text_get_text(text_.get(), start, end, e); }));
+        return takeUtf8(ask(atspi_text_get_text, text_.get(), start, end));
     }
     bool multiLine() override { return isMultiLine(control_.get(), role_); }
     std::unique_ptr<TTextControl> embedded(int offset) override;
@@ -290,14 +322,11 @@ private:
 std::unique_ptr<TTextControl> TBusText::embedded(int offset) {
     const TRef<AtspiHypertext> hypertext{atspi_accessible_get_hypertext_iface(control_.get())};
     if (!hypertext) return {};
-    const int index =
-        ask([&](GError** e) { return atspi_hypertext_get_link_index(hypertext.get(), offset, e); });
+    const int index = ask(atspi_hypertext_get_link_index, hypertext.get(), offset);
     if (index < 0) return {};
-    const TRef<AtspiHyperlink> link(
-        ask([&](GError** e) { return atspi_hypertext_get_link(hypertext.get(), index, e); }));
+    const TRef<AtspiHyperlink> link(ask(atspi_hypertext_get_link, hypertext.get(), index));
     if (!link) return {};
-    TAccessible object(
-        ask([&](GError** e) { return atspi_hyperlink_get_object(link.get(), 0, e); }));
+    TAccessible object(ask(atspi_hyperlink_get_object, link.get(), 0));
     if (!object) return {};
     const AtspiRole role = roleOf(object.get());
     // A page's password field is never read, as the field itself is not.
@@ -362,8 +391,8 @@ QString textOf(AtspiAccessible* control) {
         fail(TCaptureFailure::NoText);
     }
     if (isContainer(role)) fail(TCaptureFailure::NoText);
-    const QString name = LookupText::withoutObjects(
-        takeUtf8(ask([&](GError** e) { return atspi_accessible_get_name(control, e); })));
+    const QString name =
+        LookupText::withoutObjects(takeUtf8(ask(atspi_accessible_get_name, control)));
     if (name.isEmpty()) fail(TCaptureFailure::NoText);
     return name;
 }
@@ -374,19 +403,8 @@ bool hasText(AtspiAccessible* object) {
     const TRef<AtspiText> text{atspi_accessible_get_text_iface(object)};
     if (!text) return false;
     // Most focused controls hold some text: one call, the states asked only of an empty one.
-    return ask([&](GError** e) { return atspi_text_get_character_count(text.get(), e); }) > 0 ||
+    return ask(atspi_text_get_character_count, text.get()) > 0 ||
            has(statesOf(object), ATSPI_STATE_EDITABLE);
-}
-
-// libatspi ties each program's own connection, opened when a capture first asks it, to the
-// process's default context, the GUI thread's where the capture runs on a thread of its own:
-// all of them are tied to this thread's context again (libatspi does so only on a change).
-void handleHere() {
-    GMainContext* here = g_main_context_get_thread_default();
-    if (!here) return;
-    static GMainContext* const aside = g_main_context_new();
-    atspi_set_main_context(aside);
-    atspi_set_main_context(here);
 }
 
 // A field reads as it is, even empty; a focused object that is no field and gives nothing to
@@ -496,9 +514,10 @@ void TAtspiCapture::onActivation(AtspiEvent* event, void* self) {
     auto* capture = static_cast<TAtspiCapture*>(self);
     const bool activated = std::string_view(event->type) == "window:activate" ||
                            (std::string_view(event->type) != kDeactivated && event->detail1);
-    if (activated && event->source)
+    if (activated && event->source) {
         capture->setActivated(event->source);
-    else if (event->source == capture->activated_)
+        capture->wake(event->source);
+    } else if (event->source == capture->activated_)
         capture->setActivated(nullptr);
     g_boxed_free(ATSPI_TYPE_EVENT, event);
 }
@@ -507,6 +526,21 @@ void TAtspiCapture::setActivated(AtspiAccessible* window) {
     if (window) g_object_ref(window);
     if (activated_) g_object_unref(activated_);
     activated_ = window;
+}
+
+// Chromium puts its pages on the bus only once an assistive program asks one of its objects
+// for its attributes, as screen readers do; any other application just answers. Each
+// application is asked once, when a window of it first comes to the front or is read.
+void TAtspiCapture::wake(AtspiAccessible* object) {
+    const AtspiApplication* app = ATSPI_OBJECT(object)->app;
+    if (!app || !app->bus_name || !woken_.insert(app->bus_name).second) return;
+    try {
+        if (!isOwn(object))
+            if (GHashTable* attributes = ask(atspi_accessible_get_attributes, object))
+                g_hash_table_unref(attributes);
+    } catch (const ECaptureFailed&) {
+        // gone, or hung: asked no more
+    }
 }
 
 void TAtspiCapture::remember(AtspiAccessible* object) {
@@ -547,11 +581,11 @@ AtspiAccessible* TAtspiCapture::heardFocus(std::optional<unsigned> foreground) c
 
 QString TAtspiCapture::focusedText() {
     if (!attach()) fail(TCaptureFailure::NotAttached);
-    handleHere();
     AtspiAccessible* heard = heardFocus({});
     TAccessible control(heard ? g_object_ref(heard) : nullptr);
     if (!control) {
         if (TAccessible window = activeForeignWindow(activated_)) {
+            wake(window.get());
             control = focusedWithin(window.get());
             if (!control) fail(TCaptureFailure::NoFocusedControl);
         } else {
@@ -561,6 +595,7 @@ QString TAtspiCapture::focusedText() {
             control.reset(g_object_ref(heard));
         }
     }
+    wake(control.get());
     control = innermost(std::move(control));
     try {
         if (QString text = textOf(control.get()); !text.isEmpty() || isField(control.get()))

@@ -4,6 +4,8 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
 
 #include "desktop/foreigntext.h"
 
@@ -44,6 +46,7 @@ private:
     static void reportFocusChange(AtspiEvent* event, void* self);
     static void onActivation(AtspiEvent* event, void* self);
     void setActivated(AtspiAccessible* window);
+    void wake(AtspiAccessible* object);
 
     const std::size_t heardLimit_;
     DBusConnection* bus_ = nullptr;
@@ -55,4 +58,5 @@ private:
     AtspiEventListener* activationListener_ = nullptr;
     // The window that reported its activation last, unless it has reported losing it since.
     AtspiAccessible* activated_ = nullptr;  // held by a reference
+    std::set<std::string> woken_;           // the bus names of the applications woken
 };

@@ -467,6 +467,7 @@ bool TFrmZelto::eventFilter(QObject* watched, QEvent* event) {
         windowHandle()->isExposed()) {
         watched->removeEventFilter(this);
         placeAtScreenCentre();
+        QTimer::singleShot(kPrepareErrorReportMs, this, &PrepareErrorReport);
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -73,6 +73,8 @@ public:
     // The longest wait after the key for the focus found passing through to arrive: a busy
     // Firefox may take a second to name its page's field.
     static constexpr int kFocusPassingBoundMs = 2000;
+    // After the first paint, once a first key typed at once has had its answer.
+    static constexpr int kPrepareErrorReportMs = 1000;
 
     // Opens the search box's editor with its stored text, all selected, and focuses it; while
     // the box does not show (the about page), nothing changes.

@@ -9,6 +9,10 @@
 // above ".", in an error box captioned with the application title.
 QString ErrorReportText(const QString& message);
 void ShowErrorReport(const QString& message);
+// Looks up the icons the error and message boxes show, which the desktop's icon theme finds
+// only by searching its folders the first time (some 40 ms): once while the window idles,
+// not when a lookup's failure is to be told.
+void PrepareErrorReport();
 
 // Wraps a handler that Qt's signal code calls: a failure must not unwind through Qt, so it
 // is reported here, where it leaves the handler.

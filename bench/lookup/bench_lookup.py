@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Key-to-filled-box time of the lookup key: real Alt+Shift+F9 presses (XTest) against the
 real Zelto, with a GTK 3 entry, a LibreOffice Writer paragraph and a word selected in a
-Firefox page's text in front. The time runs from the key's events leaving this process to
+Firefox or a Chromium page's text in front. The time runs from the key's events leaving this process to
 Zelto's search box reporting the target's text over the accessibility bus (p50_ms, p95_ms),
 and on to the answer painted with Zelto in front: its window's last damage on the X server,
 and the window manager making it the active window, whichever comes later (painted_p50_ms,
@@ -9,15 +9,16 @@ painted_p95_ms). Each press waits until Zelto has taken the loss of its focus to
 as final (Qt does so 100 ms after the server), as a person's press would come. Prints, for each target, its lookups and
 failures (with Zelto's message when it showed one) besides. With the stopped_target target:
 the GTK entry stopped (as a hung program is) and one lookup of it, while Zelto's search box
-is asked over the bus without a break; gui_stall_ms is the longest wait for an answer, how
-long Zelto's window was held up. The gedit_wayland target is gedit on Wayland, in the tests'
-headless KWin session with the KDE portal (bench_lookup_wayland.py); where a part of it is
-missing, it says so, and with no other target the exit status is 77.
+is asked over the bus without a break; gui_stall_ms is the longest wait for an answer from
+the key to the lookup's message, how long Zelto's window was held up. The gedit_wayland
+target is gedit on Wayland, in the tests' headless KWin session with the KDE portal
+(bench_lookup_wayland.py); where a part of it is missing, it says so, and with no other
+target the exit status is 77.
 
 usage: bench_lookup.py SOURCE_DIR ZELTO MKDICT [--fake-input=PATH] [--hold-ms=N]
                        [--key-gap-ms=N] [LOOKUPS [TARGET...]]
-TARGET: gtk3_entry, libreoffice_paragraph, firefox_page_selection, stopped_target,
-gedit_wayland (default all)
+TARGET: gtk3_entry, libreoffice_paragraph, firefox_page_selection, chromium_page_selection,
+stopped_target, gedit_wayland (default all)
 --fake-input=PATH: the tests' client typing keys into KWin (fakeinput_keys), for
 gedit_wayland.
 --hold-ms=N: the key is held N ms, as a hand holds it, and the time runs from its release.
@@ -48,7 +49,7 @@ while arguments and arguments[0].startswith("--"):
 hold_ms = int(options.get("hold-ms", 0))
 lookups = int(arguments[0]) if arguments else 60
 chosen = arguments[1:] or ["gtk3_entry", "libreoffice_paragraph", "firefox_page_selection",
-                           "stopped_target", "gedit_wayland"]
+                           "chromium_page_selection", "stopped_target", "gedit_wayland"]
 sys.path.insert(0, os.path.join(source_dir, "tests", "reliability"))
 sys.path.insert(0, os.path.join(source_dir, "tests", "desktop"))
 import programs  # noqa: E402
@@ -96,27 +97,41 @@ class WriterParagraph:
         self.writer.close()
 
 
+def selecting_script(words):
+    """A page's script: its key "n" shows the next of WORDS in the page's one paragraph,
+    selected, as a double click selects it."""
+    return ("const words = %r; let shown = -1;"
+            "document.addEventListener('keydown', e => { if (e.key !== 'n') return;"
+            " const p = document.querySelector('p');"
+            " p.textContent = words[++shown]; getSelection().selectAllChildren(p); });" % words)
+
+
 class FirefoxPageSelection:
-    """Firefox ESR on a page whose one paragraph shows the words in turn, each selected, as
-    a double click selects it: its key "n" shows the next (the page's own script)."""
+    """Firefox ESR on a page whose one paragraph shows the words in turn, each selected."""
     name = "firefox_page_selection"
 
     def __init__(self, root, words):
-        self.words = words
-        script = ("const words = %r; let shown = -1;"
-                  "document.addEventListener('keydown', e => { if (e.key !== 'n') return;"
-                  " const p = document.querySelector('p');"
-                  " p.textContent = words[++shown]; getSelection().selectAllChildren(p); });"
-                  % words)
-        self.firefox = programs.firefox_esr_page(root, "Zelto", script=script)
+        self.browser = programs.firefox_esr_page(root, "Zelto", script=selecting_script(words))
 
     def show(self, word):
-        self.firefox.activate()
-        self.firefox.key("n")
-        wait_for(lambda: self.firefox.shows(word), 10, "the page to show " + word)
+        self.browser.activate()
+        self.browser.key("n")
+        wait_for(lambda: self.browser.shows(word), 10, "the page to show " + word)
 
     def close(self):
-        self.firefox.close()
+        self.browser.close()
+
+
+class ChromiumPageSelection(FirefoxPageSelection):
+    """The same page in Chromium, with its defaults. Chromium reports neither the focus lost
+    to the key's grab nor its return, only its window's activation: pressed within half a
+    second of the last lookup, as here, the key waits out the bound on a recent loss (its
+    window's, when Zelto came to the front)."""
+    name = "chromium_page_selection"
+
+    def __init__(self, root, words):
+        self.browser = programs.chromium(
+            root, "<p>Zelto</p><script>%s</script>" % selecting_script(words))
 
 
 class PaintWatch:
@@ -232,6 +247,9 @@ def gui_stall(zelto, key, root):
         if probe.stdout.readline().strip() != "ready":
             raise SystemExit("bench: the stall probe did not start")
         os.kill(entry.proc.pid, signal.SIGSTOP)
+        # From the key on: the focus going to the entry before it is no part of the lookup.
+        probe.stdin.write("start\n")
+        probe.stdin.flush()
         key.press()
         key.release()
         wait_for(zelto.dialog_texts, LOOKUP_TIMEOUT * 3, "the lookup to end")
@@ -286,7 +304,8 @@ def wayland():
 
 
 def main():
-    targets = {cls.name: cls for cls in (GtkEntry, WriterParagraph, FirefoxPageSelection)}
+    targets = {cls.name: cls for cls in (GtkEntry, WriterParagraph, FirefoxPageSelection,
+                                         ChromiumPageSelection)}
     unknown = [name for name in chosen
                if name not in targets and name not in ("stopped_target", "gedit_wayland")]
     if unknown:

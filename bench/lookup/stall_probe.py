@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Asks Zelto's search box for its text over the accessibility bus without a break, from a
 process that listens to no events (a listener would itself wait on a stopped program's
-events); prints "ready" once it has the box, and the longest wait for an answer in
-milliseconds once a line comes on its input.
+events); prints "ready" once it has the box. A line "start" on its input begins the
+measurement, the next line ends it: then it prints the longest wait for an answer in between,
+in milliseconds.
 
 usage: stall_probe.py ZELTO_PID"""
 import os
@@ -34,6 +35,7 @@ def main():
     app = application(int(sys.argv[1]))
     box = find(find(app, "tool bar", "Arama Araç Çubuğu"), "text").get_text_iface()
     print("ready", flush=True)
+    sys.stdin.readline()
     longest = 0.0
     while not select.select([sys.stdin], [], [], 0.005)[0]:
         asked = time.monotonic()

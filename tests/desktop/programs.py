@@ -263,6 +263,16 @@ user_pref("browser.newtabpage.enabled", false);
 """
 
 
+def _page(home, body):
+    """A local page titled "Sayfa" holding BODY, in HOME: its file:// address."""
+    os.makedirs(home, exist_ok=True)
+    page = os.path.join(home, "page.html")
+    with open(page, "w") as out:
+        out.write('<!DOCTYPE html><html><head><meta charset="utf-8"><title>Sayfa</title>'
+                  '</head><body>%s</body></html>' % body)
+    return "file://" + page
+
+
 def _firefox(root, body, prefs=""):
     """Firefox ESR in a fresh profile (with PREFS added to its user.js) on a local page titled
     "Sayfa" holding BODY; no network is asked."""
@@ -271,13 +281,9 @@ def _firefox(root, body, prefs=""):
     os.makedirs(profile, exist_ok=True)
     with open(os.path.join(profile, "user.js"), "w") as out:
         out.write(FIREFOX_PREFS + prefs)
-    page = os.path.join(home, "page.html")
-    with open(page, "w") as out:
-        out.write('<!DOCTYPE html><html><head><meta charset="utf-8"><title>Sayfa</title>'
-                  '</head><body>%s</body></html>' % body)
     firefox = Program("Firefox ESR",
                       ["firefox-esr", "--no-remote", "--new-instance", "--profile", profile,
-                       "file://" + page], home, {"MOZ_ENABLE_WAYLAND": "0"})
+                       _page(home, body)], home, {"MOZ_ENABLE_WAYLAND": "0"})
     return firefox.wait_window("^Sayfa")
 
 
@@ -300,6 +306,29 @@ def firefox_esr_page(root, *paragraphs, caret_browsing=False, script=""):
     firefox = _firefox(root, body, prefs)
     wait_for(lambda: firefox.shows(paragraphs[-1]), START_TIMEOUT, "the page on the bus")
     return firefox
+
+
+def chromium(root, body):
+    """Chromium with its defaults, a fresh profile and no first-run pages, on a local page
+    titled "Sayfa" holding BODY. Run as root it refuses to start inside its sandbox, so then
+    it runs without (its one flag that is not a default)."""
+    home = _home(root, "chromium")
+    command = ["chromium", "--user-data-dir=" + os.path.join(home, "profile"), "--no-first-run"]
+    if os.geteuid() == 0:
+        command.append("--no-sandbox")
+    browser = Program("Chromium", command + [_page(home, body)], home)
+    return browser.wait_window("^Sayfa - Chromium$")
+
+
+def chromium_input(root, text, kind="text"):
+    """Chromium on a local page whose one input of KIND holds TEXT and has the focus."""
+    return chromium(root, '<input type="%s" value="%s" autofocus>' % (kind, text))
+
+
+def chromium_page(root, *paragraphs):
+    """Chromium on a local page of PARAGRAPHS in large print."""
+    return chromium(root, "".join('<p style="font-size: 32px">%s</p>' % text
+                                  for text in paragraphs))
 
 
 def pdf_with_lines(path, *lines):

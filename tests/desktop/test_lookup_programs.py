@@ -57,7 +57,11 @@ CASES = {
                                    ""),
     "firefox_esr_password_never_read": (
         lambda root, _: programs.firefox_esr(root, "password", "Kelime"), True, ""),
+    "chromium_password_never_read": (
+        lambda root, _: programs.chromium_input(root, "Kelime", "password"), False, ""),
     "gtk4_password_never_read": (lambda root, _: programs.gtk4_password(root, "Kelime"), False, ""),
+    # Chromium's page comes onto the bus once it is asked for, as a screen reader asks.
+    "chromium_input": (lambda root, _: programs.chromium_input(root, "Kitap"), False, "kitap"),
     # Firefox still says its input has the focus while xterm, which offers nothing on the
     # bus, is in front.
     "firefox_esr_behind_xterm_never_read": (

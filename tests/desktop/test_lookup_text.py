@@ -172,6 +172,10 @@ CASES = {
     "mousepad_caret_after_a_typographic_suffix": (
         lambda root: [programs.mousepad(root, TURKISH)], keys_to_caret(29, "ctrl+Home", "End"),
         "kedi"),
+    # Lowered by the Turkish alphabet: İ is i.
+    "mousepad_caret_after_a_capitalised_word": (
+        lambda root: [programs.mousepad(root, "Bir KELİME\n")],
+        keys_to_caret(10, "ctrl+Home", "End"), "kelime"),
     "mousepad_selection_in_punctuation": (
         lambda root: [programs.mousepad(root, TURKISH)],
         keys_selecting("(kalem),", "ctrl+Home", *["Right"] * 12, *["shift+Right"] * 8), "kalem"),
@@ -183,9 +187,27 @@ CASES = {
         lambda root: [programs.firefox_esr_page(root, "Bir kedi", "Bir kalem",
                                                 caret_browsing=True)],
         caret_after("Bir kedi", "ctrl+Home", "End"), "kedi"),
+    # The link the caret passed had the focus: the caret's word, never the link's text.
+    "firefox_esr_caret_after_a_word_past_a_link": (
+        lambda root: [programs.firefox_esr_page(root, '<a href="#kalem">Kalem</a> ve',
+                                                "Bir kedi", caret_browsing=True)],
+        caret_after("Bir kedi", "Tab", "Down", "End"), "kedi"),
     "firefox_esr_pdf_double_clicked_word": (
         lambda root: [programs.firefox_esr_pdf(root, "Bir kitap", "Bir kelebek")],
         double_click_word("kelebek"), "kelebek"),
+    "chromium_double_clicked_word": (
+        lambda root: [programs.chromium_page(root, "Birinci satır", "Kalem ve kelebek")],
+        double_click_word("kelebek"), "kelebek"),
+    # Started while the switch was off, it stays off the bus: its own X selection, or nothing.
+    "chromium_started_before_the_switch_selection": (
+        lambda root: [programs.chromium_input(root, "kitap kalem")],
+        keys_selecting("kalem", "End", "shift+ctrl+Left"), "kalem"),
+    "chromium_started_before_the_switch_nothing_selected": (
+        lambda root: [programs.chromium_input(root, "kitap")], nothing,
+        "error: Uzak kaynak değil."),
+    # A field's whole text, selected as GTK selects it on focus, without spaces and punctuation.
+    "zenity_entry_in_punctuation": (lambda root: [programs.zenity_entry(root, " (kitap), ")],
+                                    nothing, "kitap"),
     "zenity_entry_selection": (lambda root: [programs.zenity_entry(root, "kitap kalem")],
                                keys_selecting("kalem", "End", "shift+ctrl+Left"), "kalem"),
     "libreoffice_writer_selection": (
@@ -223,6 +245,11 @@ CASES = {
 }
 
 
+# Started before Zelto, while the accessibility switch is still off.
+STARTED_FIRST = {"chromium_started_before_the_switch_selection",
+                 "chromium_started_before_the_switch_nothing_selected"}
+
+
 def main():
     case, program, mkdict, tsv = sys.argv[1:5]
     make, act, expected, *meanwhile = CASES[case]
@@ -230,10 +257,15 @@ def main():
         zelto = Zelto(program, mkdict, tsv, root)
         started = []
         try:
+            if case in STARTED_FIRST:
+                started = make(root)
             zelto.start()
             zelto.wait_header("abdest")
             window = zelto.window()
-            started = make(root)
+            if started:
+                started[-1].activate()
+            else:
+                started = make(root)
             act(started[-1])
             assert xdotool("getactivewindow") != window
 
