@@ -13,6 +13,8 @@ constexpr char32_t kFirstLetterWeight = U'a';
 constexpr char32_t kLetterCount = std::size(kAlphabet) - 1;
 // Code points above 'z' move up past the letter block, which is longer than a..z.
 constexpr char32_t kShiftAboveZ = kLetterCount - 26;
+static_assert(kFirstLetterWeight == kFirstLetterKeyByte && kLetterCount == kLetterKeyBytes &&
+              kFirstLetterWeight + kLetterCount <= 0x80);
 
 char32_t foldCodePoint(char32_t c) {
     if (c < 0x80) {
@@ -83,23 +85,27 @@ char* putOrdered(char32_t w, char* out) {
     return out;
 }
 
-// The key bytes of the code points most headwords are made of, worked out once.
+// The key bytes and the UTF-8 of the code points most headwords are made of, worked out
+// once; each lies below U+0800, so two bytes of UTF-8.
 struct TKeyBytes {
     char bytes[kMaxKeyBytesPerUnit];
     unsigned char length;
+    char utf8[2];
+    unsigned char utf8Length;
 };
 constexpr char32_t kKeyTableEnd = 0x250;
 
-const std::array<TKeyBytes, kKeyTableEnd>& keyTable() {
-    static const auto table = [] {
-        std::array<TKeyBytes, kKeyTableEnd> t{};
-        for (char32_t c = 0; c < kKeyTableEnd; ++c)
-            t[c].length =
-                (unsigned char)(putOrdered(weight(foldCodePoint(c)), t[c].bytes) - t[c].bytes);
-        return t;
-    }();
-    return table;
-}
+// Made as the program loads, so that writing a key, once per row of a table, looks at no
+// guard first.
+const std::array<TKeyBytes, kKeyTableEnd> kKeyTable = [] {
+    std::array<TKeyBytes, kKeyTableEnd> t{};
+    for (char32_t c = 0; c < kKeyTableEnd; ++c) {
+        t[c].length =
+            (unsigned char)(putOrdered(weight(foldCodePoint(c)), t[c].bytes) - t[c].bytes);
+        t[c].utf8Length = (unsigned char)(putOrdered(c, t[c].utf8) - t[c].utf8);
+    }
+    return t;
+}();
 
 }  // namespace
 
@@ -125,7 +131,7 @@ void appendKey(QStringView text, std::string& key) {
 }
 
 char* writeKey(QStringView text, char* out) {
-    const auto& table = keyTable();
+    const auto& table = kKeyTable;
     forEachCodePoint(text, [&](char32_t c) {
         if (c < kKeyTableEnd) {
             std::memcpy(out, table[c].bytes, kMaxKeyBytesPerUnit);
@@ -135,6 +141,24 @@ char* writeKey(QStringView text, char* out) {
         }
     });
     return out;
+}
+
+bool writeKeyAndUtf8(QStringView text, char*& key, char*& utf8) {
+    const auto& table = kKeyTable;
+    char* k = key;
+    char* u = utf8;
+    for (const char16_t *p = text.utf16(), *end = p + text.size(); p != end; ++p) {
+        const char16_t c = *p;
+        if (c >= kKeyTableEnd) return false;
+        const TKeyBytes& bytes = table[c];
+        std::memcpy(k, bytes.bytes, kMaxKeyBytesPerUnit);
+        k += bytes.length;
+        std::memcpy(u, bytes.utf8, 2);
+        u += bytes.utf8Length;
+    }
+    key = k;
+    utf8 = u;
+    return true;
 }
 
 std::string key(QStringView text) {

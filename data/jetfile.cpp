@@ -169,7 +169,7 @@ void TJetFile::readCatalog() {
     mdb->catalog = g_ptr_array_new();
     mdb->num_catalog = 0;
     QString text;
-    forEachRow(table.get(), shape, 1,
+    forEachRow(table.get(), shape, 1, 1,
                [&](int, TRowLocation, const unsigned char* page, std::span<const TPlace> places) {
                    if (intValue(type, places, page) != Catalog::kLocalTable) return;
                    const TPlace place = places[name];
@@ -232,7 +232,7 @@ std::vector<quint32> TJetFile::mappedPages(const unsigned char* map, size_t size
 // states.
 // Jet 4 pages read from the file are cracked in parts over the cores, each part a run of the
 // pages; libmdb's page reads and row cracking share its one page buffer, so they go alone.
-void TJetFile::forEachRow(S_MdbTableDef* table, const TRowShape& shape, int parts,
+void TJetFile::forEachRow(S_MdbTableDef* table, const TRowShape& shape, int parts, int threads,
                           const TRowVisitor& onRow) {
     MdbHandle* mdb = libmdb_->mdb;
     if (table->num_rows > quint64(pageCount_) * kRowsPerPageLimit) damaged();
@@ -243,10 +243,13 @@ void TJetFile::forEachRow(S_MdbTableDef* table, const TRowShape& shape, int part
                          ? 1
                          : std::clamp(int(pages.size() / kPagesPerPart), 1, std::max(parts, 1));
     std::atomic<quint64> found = 0;
-    Parallel::run(used, [&](int part, const std::atomic<bool>& failed) {
-        const std::span<const quint32> slice(pages.data() + pages.size() * part / used,
-                                             pages.data() + pages.size() * (part + 1) / used);
-        walkPages(table, shape, part, slice, found, failed, onRow);
+    std::atomic<int> next = 0;
+    Parallel::run(std::clamp(threads, 1, used), [&](int, const std::atomic<bool>& failed) {
+        for (int part; !failed && (part = next++) < used;) {
+            const std::span<const quint32> slice(pages.data() + pages.size() * part / used,
+                                                 pages.data() + pages.size() * (part + 1) / used);
+            walkPages(table, shape, part, slice, found, failed, onRow);
+        }
     });
     if (found != table->num_rows) damaged();
 }
@@ -418,11 +421,11 @@ QStringView TJetFile::textView(const unsigned char* bytes, int length, QString& 
 }
 
 void TJetFile::scanText(int column, const std::function<void(TRowLocation, QStringView)>& onRow) {
-    scanText(column, 1,
+    scanText(column, 1, 1,
              [&](int, TRowLocation location, QStringView text) { onRow(location, text); });
 }
 
-void TJetFile::scanText(int column, int parts, const TPartTextVisitor& onRow) {
+void TJetFile::scanText(int column, int parts, int threads, const TPartTextVisitor& onRow) {
     MdbTableDef* table = libmdb_->table;
     std::vector<unsigned> memos;
     for (unsigned i = 0; i < table->num_cols; ++i)
@@ -430,7 +433,7 @@ void TJetFile::scanText(int column, int parts, const TPartTextVisitor& onRow) {
     std::vector<Parallel::TOwnLines<QString>> texts(std::max(parts, 1));
     // A memo pointer moved onto another memo's long value would show that one's text.
     JetRows::TLongValueOwners owners(pageCount_);
-    forEachRow(table, libmdb_->shape, parts,
+    forEachRow(table, libmdb_->shape, parts, threads,
                [&](int part, TRowLocation location, const unsigned char* page,
                    std::span<const TPlace> places) {
                    const TPlace place = places[column];

@@ -51,11 +51,13 @@ public:
     // Visits every row in storage order with its location and the text of one text column.
     // Throws when the rows found differ from the stated row count (a damaged file).
     void scanText(int column, const std::function<void(TRowLocation, QStringView)>& onRow);
-    // The same over the cores in at most `parts` parts, which run at once: each part is a run
-    // of the table's pages with its rows in storage order, every row of a part before those
-    // of the next. Some parts may have no rows.
+    // The same in at most `parts` parts over at most `threads` threads, each thread taking
+    // the next part when done with one, so that a thread slowed by others on its core holds
+    // up less: each part is a run of the table's pages with its rows in storage order, every
+    // row of a part before those of the next; the parts on different threads run at once.
+    // Some parts may have no rows.
     using TPartTextVisitor = std::function<void(int part, TRowLocation, QStringView)>;
-    void scanText(int column, int parts, const TPartTextVisitor& onRow);
+    void scanText(int column, int parts, int threads, const TPartTextVisitor& onRow);
     // Every column of one row as text; memos whole.
     QStringList readRow(TRowLocation location);
 
@@ -68,7 +70,7 @@ private:
     using TRowVisitor = std::function<void(int part, TRowLocation, const unsigned char* page,
                                            std::span<const JetRows::TPlace> places)>;
     void forEachRow(struct S_MdbTableDef* table, const JetRows::TRowShape& shape, int parts,
-                    const TRowVisitor& onRow);
+                    int threads, const TRowVisitor& onRow);
     // One part's pages, the rows found added to `found`; ends early when `failed` is set.
     void walkPages(struct S_MdbTableDef* table, const JetRows::TRowShape& shape, int part,
                    std::span<const quint32> pages, std::atomic<quint64>& found,

@@ -251,10 +251,6 @@ TRowShape checkColumns(std::vector<TColumn> columns, unsigned statedVariableColu
     return shape;
 }
 
-void checkPlaceInPage(TPlace place, int pageSize) {
-    if (place.start < 0 || place.length < 0 || place.start + place.length > pageSize) damaged();
-}
-
 TRowSpan rowSpan(const unsigned char* page, int pageSize, unsigned rowCountOffset, unsigned row) {
     const std::uint32_t size = std::uint32_t(pageSize);
     const std::uint32_t rows = le16(page + rowCountOffset);
@@ -342,15 +338,6 @@ std::int32_t intValue(int type, TPlace place, const unsigned char* page, int pag
         damaged();
     const unsigned char* p = page + place.start;
     return width == 1 ? p[0] : width == 2 ? std::int16_t(p[0] | p[1] << 8) : std::int32_t(le32(p));
-}
-
-TMemoHeader memoHeader(const unsigned char* field) {
-    const std::uint32_t word = le32(field);
-    return {word & JetFormat::kMemoLengthMask, word >> 24, le32(field + 4)};
-}
-
-void checkPointedPage(std::uint32_t pointer, std::int64_t pageCount) {
-    if ((pointer >> 8) == 0 || (pointer >> 8) >= pageCount) damaged();
 }
 
 std::uint32_t checkMemoField(TPlace place, const unsigned char* page, int pageSize,

@@ -6,6 +6,8 @@
 #include <span>
 #include <vector>
 
+#include "data/jetformat.h"
+
 // A table's rows as bytes, for both format versions: where a row lies on its page, where each
 // column's value lies in it, the memo fields' headers and the text. It needs only the pages
 // and the columns the reader took from the table's definition; nothing here reads a file.
@@ -59,7 +61,9 @@ struct TPlace {
 };
 
 // The value must lie on its page.
-void checkPlaceInPage(TPlace place, int pageSize);
+inline void checkPlaceInPage(TPlace place, int pageSize) {
+    if (place.start < 0 || place.length < 0 || place.start + place.length > pageSize) damaged();
+}
 
 struct TRowSpan {
     std::uint32_t start;
@@ -101,7 +105,10 @@ struct TMemoHeader {
     std::uint32_t pointer;
 };
 // Needs JetFormat::kMemoHeaderSize bytes.
-TMemoHeader memoHeader(const unsigned char* field);
+inline TMemoHeader memoHeader(const unsigned char* field) {
+    const std::uint32_t word = le32(field);
+    return {word & JetFormat::kMemoLengthMask, word >> 24, le32(field + 4)};
+}
 
 // The memo's header in the row, checked during a scan without reading its pages, so a file
 // cut short or with broken pointers fails at open, not when a meaning is shown. Returns the
@@ -125,7 +132,9 @@ private:
 };
 
 // A row pointer must name a page of the file other than page 0.
-void checkPointedPage(std::uint32_t pointer, std::int64_t pageCount);
+inline void checkPointedPage(std::uint32_t pointer, std::int64_t pageCount) {
+    if ((pointer >> 8) == 0 || (pointer >> 8) >= pageCount) damaged();
+}
 
 // One piece of a memo's chain, `size` bytes, when `read` bytes of the text are already read.
 // It starts with the pointer to the next piece, must add something, and the sum must stay

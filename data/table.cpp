@@ -15,6 +15,9 @@ namespace {
 // Past this many threads the open of a table of a million rows grew hardly shorter, by 5% or
 // less a thread, for as much processor time a thread as before.
 constexpr int kOpenThreadsThatPay = 8;
+// Parts of the table's pages a thread of the open takes in turn: a thread slowed down by
+// others on its core then holds up a quarter of its share.
+constexpr int kPartsPerThread = 4;
 
 }  // namespace
 
@@ -104,7 +107,8 @@ std::unique_ptr<TJetTable::TRead> TJetTable::read(std::unique_ptr<TJetFile> file
     if (!meaning.isText && !meaning.isMemo) throw notText(DictionarySchema::kMeaningColumn);
 
     // Each of the scan's parts fills its own piece of the index and of the locations.
-    const int parts = std::min(Parallel::cores(), kOpenThreadsThatPay);
+    const int threads = std::min(Parallel::cores(), kOpenThreadsThatPay);
+    const int parts = threads * kPartsPerThread;
     std::vector<TTextIndex::TPart> pieces(parts);
     std::vector<Parallel::TOwnLines<std::vector<quint32>>> partLocations(parts);
     const quint32 reserved = file->statedRowCount() / parts + 1;
@@ -112,7 +116,7 @@ std::unique_ptr<TJetTable::TRead> TJetTable::read(std::unique_ptr<TJetFile> file
         pieces[part].reserve(reserved);
         partLocations[part].value.reserve(reserved);
     }
-    file->scanText(headword, parts, [&](int part, quint32 location, QStringView text) {
+    file->scanText(headword, parts, threads, [&](int part, quint32 location, QStringView text) {
         partLocations[part].value.push_back(location);
         pieces[part].append(text);
     });

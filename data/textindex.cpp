@@ -2,6 +2,7 @@
 
 #include <QtEndian>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -30,8 +31,8 @@ quint64 leadingBytes(std::string_view key) {
     return qFromBigEndian(v);
 }
 
-void checkArena(std::size_t size) {
-    if (size > std::numeric_limits<quint32>::max())
+inline void checkArena(std::size_t size) {
+    if (size > std::numeric_limits<quint32>::max()) [[unlikely]]
         throw EZeltoError(QStringLiteral("The table is too large"));
 }
 
@@ -47,13 +48,44 @@ TEntry entryOf(std::string_view key, quint32 row) {
     return TEntry{leadingBytes(key), row, key.size() > 8 || (!key.empty() && key.back() == 0)};
 }
 
-// Rows between looks at whether the index is still wanted.
-constexpr quint32 kStopCheckRows = 1 << 14;
+// The rows are dealt into buckets by their keys' first two bytes, each byte taken as a
+// digit: every letter one of its own, the bytes below and above the letters in groups, a
+// zero byte and the end of a key the least.
+constexpr unsigned kGroups = 8;
+constexpr unsigned kFirstLetterDigit = 1 + kGroups;
+constexpr unsigned kDigits = kFirstLetterDigit + Collation::kLetterKeyBytes + kGroups;
+constexpr std::size_t kBuckets = kDigits * kDigits;
+
+const std::array<unsigned char, 256> kDigitOf = [] {
+    std::array<unsigned char, 256> digits{};
+    constexpr unsigned first = Collation::kFirstLetterKeyByte;
+    constexpr unsigned end = first + Collation::kLetterKeyBytes;
+    for (unsigned byte = 1; byte < 256; ++byte)
+        digits[byte] =
+            (unsigned char)(byte < first ? 1 + kGroups * byte / first
+                            : byte < end ? kFirstLetterDigit + (byte - first)
+                                         : kFirstLetterDigit + Collation::kLetterKeyBytes +
+                                               kGroups * (byte - end) / (256 - end));
+    return digits;
+}();
+
+// The bucket of a key: no more than a later key's. The second byte counts only after a
+// first byte with a digit of its own, as after a group the first bytes may still differ.
+unsigned bucketOf(std::string_view key) {
+    const auto digit = [&](std::size_t at) {
+        return at < key.size() ? kDigitOf[(unsigned char)key[at]] : 0u;
+    };
+    const unsigned first = digit(0);
+    const bool own = first == 0 || (first >= kFirstLetterDigit &&
+                                    first < kFirstLetterDigit + Collation::kLetterKeyBytes);
+    return first * kDigits + (own ? digit(1) : 0);
+}
+
 // Fewer rows than this for a thread cost more in starting it than they save.
 constexpr std::size_t kRowsPerThread = 1 << 15;
 // Shorter runs of rows in order are lengthened by insertion before the merge: a merge
 // costs more per row than insertion does over so few.
-constexpr std::size_t kMinRun = 32;
+constexpr std::size_t kMinRun = 16;
 
 // Swaps the blocks [first, middle) and [middle, last), the shorter through a copy, as a
 // rotation moves rows one by one; returns where the first block now begins.
@@ -93,28 +125,48 @@ TTextIndex::TPart::TPart()
       keyStart_{0} {}
 
 void TTextIndex::TPart::reserve(quint32 rows) {
+    expectedRows_ = rows;
     textStart_.reserve(rows + 1);
     keyStart_.reserve(rows + 1);
 }
 
 char* TTextIndex::TPart::TArena::room(std::size_t bytes) {
-    if (size_ + bytes > capacity_) {
-        const std::size_t capacity = std::max(size_ + bytes, capacity_ + capacity_ / 4);
-        char* grown = static_cast<char*>(std::realloc(data_.get(), capacity));
-        if (!grown) throw std::bad_alloc();
-        data_.release();
-        data_.reset(grown);
-        capacity_ = capacity;
-    }
+    if (size_ + bytes > capacity_) grow(std::max(size_ + bytes, capacity_ + capacity_ / 4));
     return data_.get() + size_;
 }
 
+void TTextIndex::TPart::TArena::reserve(std::size_t bytes) {
+    if (bytes > capacity_) grow(bytes);
+}
+
+void TTextIndex::TPart::TArena::grow(std::size_t capacity) {
+    char* grown = static_cast<char*>(std::realloc(data_.get(), capacity));
+    if (!grown) throw std::bad_alloc();
+    data_.release();
+    data_.reset(grown);
+    capacity_ = capacity;
+}
+
 void TTextIndex::TPart::append(QStringView text) {
-    utf8_.setEnd(toUtf8_.appendToBuffer(utf8_.room(toUtf8_.requiredSpace(text.size())), text));
-    keys_.setEnd(Collation::writeKey(
-        text, keys_.room(Collation::kMaxKeyBytesPerUnit * std::size_t(text.size()))));
-    checkArena(utf8_.size());
-    checkArena(keys_.size());
+    // The first rows tell how much room the rest of the part's rows will want: grown to that
+    // at once, the arenas are seldom copied again.
+    if (size() == kRowsToEstimate && expectedRows_ > kRowsToEstimate) {
+        const auto estimate = [&](const TArena& arena) {
+            return arena.size() * expectedRows_ / kRowsToEstimate * 17 / 16;
+        };
+        utf8_.reserve(estimate(utf8_));
+        keys_.reserve(estimate(keys_));
+    }
+    const auto units = std::size_t(text.size());
+    char* key = keys_.room(Collation::kMaxKeyBytesPerUnit * units);
+    char* utf8 = utf8_.room(std::max<std::size_t>(toUtf8_.requiredSpace(text.size()), 3 * units));
+    if (!Collation::writeKeyAndUtf8(text, key, utf8)) {
+        utf8 = toUtf8_.appendToBuffer(utf8, text);
+        key = Collation::writeKey(text, key);
+    }
+    utf8_.setEnd(utf8);
+    keys_.setEnd(key);
+    checkArena(std::max(utf8_.size(), keys_.size()));
     textStart_.push_back(quint32(utf8_.size()));
     keyStart_.push_back(quint32(keys_.size()));
 }
@@ -130,6 +182,10 @@ std::string_view TTextIndex::TPart::keyAt(quint32 row) const {
 struct TTextIndex::TData {
     std::vector<TPart> parts;
     std::vector<quint32> partStart{0};  // the first row of each part, one more at the end
+    // The part holding the first row of each block of rows, as the comparisons of the order
+    // look rows up more than anything else.
+    static constexpr int kBlockShift = 12;
+    std::vector<quint32> blockPart;
     // Written by the sorting thread before it sets `ready`.
     std::unique_ptr<TEntry[]> order;
     mutable std::mutex lock;
@@ -142,8 +198,8 @@ struct TTextIndex::TData {
     quint32 size() const { return partStart.back(); }
 
     const TPart& partOf(quint32& row) const {
-        const auto next = std::upper_bound(partStart.begin(), partStart.end(), row);
-        const auto part = std::size_t(next - partStart.begin() - 1);
+        std::size_t part = blockPart[row >> kBlockShift];
+        while (row >= partStart[part + 1]) ++part;
         row -= partStart[part];
         return parts[part];
     }
@@ -177,10 +233,12 @@ struct TTextIndex::TData {
     }
     // Makes the order; its phases follow.
     void sort(const std::stop_token& stop);
-    // Fills and orders the entries of the rows [from, to).
-    void sortSlice(quint32 from, quint32 to, const std::stop_token& stop);
-    // The entries of the rows [from, to) in storage order.
-    void fillEntries(quint32 from, quint32 to);
+    // Calls f(row, key) for the rows [from, to) in storage order.
+    template <typename F>
+    void forEachKey(quint32 from, quint32 to, F&& f) const;
+    // Orders the entries [from, to) on this thread, or over as many threads.
+    void sortRows(quint32 from, quint32 to, const std::stop_token& stop) const;
+    void sortOverThreads(quint32 from, quint32 to, int threads, const std::stop_token& stop) const;
     // Orders the entries [from, to) in runs, each at least kMinRun long where there are as
     // many rows; returns the runs' first rows.
     std::vector<quint32> findRuns(quint32 from, quint32 to, const std::stop_token& stop) const;
@@ -206,44 +264,85 @@ struct TTextIndex::TData {
 };
 
 // Dictionaries are stored in the order their makers sorted them, which under Zelto's
-// collation is one run of rows in order or many, each row seldom far from its place. The
-// rows are split into slices over threads, each of which orders its slice by a merge of the
-// runs it finds, or by a sort when it finds no order; the slices are then merged in pairs,
-// level by level, the pairs of a level over the threads. A merge leaves alone the rows
-// already in place at either end, so runs that hardly overlap cost little more than
-// finding them, and sets aside no more than the shorter run.
+// collation is one run of rows in order or many, each row seldom far from its place; an
+// order with letters in other places (code points, English) puts whole groups of rows far
+// from theirs, which a merge of runs would move again at every level. So the rows are first
+// dealt into buckets by their keys' first bytes, over the threads: each bucket gets its rows
+// in storage order and its place in the order. The buckets are then ordered each on its own
+// over the threads, by a merge of the runs each holds or by a sort when it holds no order. A
+// bucket too large for one thread (keys that begin alike) is split into slices over the
+// threads, merged again in pairs, level by level. A merge leaves alone the rows already in
+// place at either end, so runs that hardly overlap cost little more than finding them, and
+// sets aside no more than the shorter run. The threads are started once, as starting them
+// costs as much as a phase.
 void TTextIndex::TData::sort(const std::stop_token& stop) {
     const std::size_t n = size();
     order = std::make_unique_for_overwrite<TEntry[]>(n);
+    if (n == 0) return;
     // Threads pay for themselves only on many rows.
     const int threads = int(std::clamp<std::size_t>(n / kRowsPerThread, 1, Parallel::cores()));
-    std::vector<quint32> slices;
-    for (int slice = 0; slice <= threads; ++slice) slices.push_back(quint32(n * slice / threads));
-    Parallel::run(threads, [&](int slice, const std::atomic<bool>&) {
-        sortSlice(slices[slice], slices[slice + 1], stop);
+    // The rows are dealt in chunks, each taken by the next thread free, as a thread slowed
+    // by others on its core would hold up a fixed share.
+    const std::size_t chunks = (n + kRowsPerThread - 1) / kRowsPerThread;
+    const auto chunk = [&](std::size_t c) { return quint32(std::min(n, c * kRowsPerThread)); };
+    // Each chunk's count of rows in each bucket, then where its next row in the bucket goes.
+    std::vector<std::array<quint32, kBuckets>> places(chunks);
+    std::vector<quint32> buckets;   // the first position of each bucket with rows, n last
+    buckets.reserve(kBuckets + 1);  // nothing allocated while the other threads wait
+    const auto placeBuckets = [&] {
+        quint32 at = 0;
+        for (std::size_t bucket = 0; bucket < kBuckets; ++bucket) {
+            const quint32 start = at;
+            for (auto& counts : places) at += std::exchange(counts[bucket], at);
+            if (at != start) buckets.push_back(start);
+        }
+        buckets.push_back(at);
+    };
+    // A phase ends with its last chunk, not when every thread has come to it: a thread
+    // started late, its core busy, finds the chunks taken and goes on to the next phase.
+    enum TPhase { kCounting, kDealing, kOrdering };
+    std::atomic<int> phase = kCounting;
+    std::atomic<std::size_t> nextCount = 0, counted = 0, nextDeal = 0, dealt = 0, nextBucket = 0;
+    const auto endPhase = [&](TPhase next) {
+        phase.store(next, std::memory_order_release);
+        phase.notify_all();
+    };
+    const auto awaitPhase = [&](TPhase wanted) {
+        for (int now; (now = phase.load(std::memory_order_acquire)) < wanted;) phase.wait(now);
+    };
+    // A bucket of more rows than a thread's share would leave the others waiting on it.
+    const std::size_t ownThread = std::max(kRowsPerThread, n / std::size_t(threads));
+    Parallel::run(threads, [&](int, const std::atomic<bool>&) {
+        for (std::size_t c; (c = nextCount++) < chunks;) {
+            auto& counts = places[c];
+            counts.fill(0);
+            forEachKey(chunk(c), chunk(c + 1),
+                       [&](quint32, std::string_view key) { ++counts[bucketOf(key)]; });
+            if (++counted == chunks) {
+                placeBuckets();
+                endPhase(kDealing);
+            }
+        }
+        awaitPhase(kDealing);
+        for (std::size_t c; (c = nextDeal++) < chunks;) {
+            auto& next = places[c];
+            forEachKey(chunk(c), chunk(c + 1), [&](quint32 row, std::string_view key) {
+                order[next[bucketOf(key)]++] = entryOf(key, row);
+            });
+            if (++dealt == chunks) endPhase(kOrdering);
+        }
+        awaitPhase(kOrdering);
+        for (std::size_t b; !stop.stop_requested() && (b = nextBucket++) + 1 < buckets.size();)
+            if (buckets[b + 1] - buckets[b] <= ownThread)
+                sortRows(buckets[b], buckets[b + 1], stop);
     });
-    mergeRuns(std::move(slices), threads, stop);
+    for (std::size_t b = 0; b + 1 < buckets.size() && !stop.stop_requested(); ++b)
+        if (buckets[b + 1] - buckets[b] > ownThread)
+            sortOverThreads(buckets[b], buckets[b + 1], threads, stop);
 }
 
-void TTextIndex::TData::sortSlice(quint32 from, quint32 to, const std::stop_token& stop) {
-    for (quint32 at = from; at < to && !stop.stop_requested(); at += kStopCheckRows)
-        fillEntries(at, std::min(to, at + kStopCheckRows));
-    if (stop.stop_requested()) return;  // the entries may not all be there
-    TEntry* const begin = order.get();
-    const auto before = ordering();
-    // Rows in no order, in runs of two or three, are sorted sooner than their runs merged.
-    std::size_t descents = 0;
-    for (quint32 row = from + 1; row < to; ++row) descents += less(begin[row], begin[row - 1]);
-    if (descents > (to - from) / 3) {
-        std::sort(begin + from, begin + to, before);
-        return;
-    }
-    std::vector<quint32> runs = findRuns(from, to, stop);
-    runs.push_back(to);
-    mergeRuns(std::move(runs), 1, stop);
-}
-
-void TTextIndex::TData::fillEntries(quint32 from, quint32 to) {
+template <typename F>
+void TTextIndex::TData::forEachKey(quint32 from, quint32 to, F&& f) const {
     quint32 local = from;
     std::size_t p = std::size_t(&partOf(local) - parts.data());
     for (quint32 row = from; row < to; ++row, ++local) {
@@ -251,8 +350,34 @@ void TTextIndex::TData::fillEntries(quint32 from, quint32 to) {
             ++p;
             local = 0;
         }
-        order[row] = entryOf(parts[p].keyAt(local), row);
+        f(row, parts[p].keyAt(local));
     }
+}
+
+void TTextIndex::TData::sortRows(quint32 from, quint32 to, const std::stop_token& stop) const {
+    TEntry* const begin = order.get();
+    // Rows in no order, in runs shorter than six, are sorted sooner than their runs merged.
+    std::size_t descents = 0;
+    for (quint32 row = from + 1; row < to; ++row) descents += less(begin[row], begin[row - 1]);
+    if (descents == 0) return;
+    if (descents > (to - from) / 6) {
+        std::sort(begin + from, begin + to, ordering());
+        return;
+    }
+    std::vector<quint32> runs = findRuns(from, to, stop);
+    runs.push_back(to);
+    mergeRuns(std::move(runs), 1, stop);
+}
+
+void TTextIndex::TData::sortOverThreads(quint32 from, quint32 to, int threads,
+                                        const std::stop_token& stop) const {
+    std::vector<quint32> slices;
+    for (int slice = 0; slice <= threads; ++slice)
+        slices.push_back(quint32(from + std::size_t(to - from) * slice / threads));
+    Parallel::run(threads, [&](int slice, const std::atomic<bool>&) {
+        sortRows(slices[slice], slices[slice + 1], stop);
+    });
+    mergeRuns(std::move(slices), threads, stop);
 }
 
 std::vector<quint32> TTextIndex::TData::findRuns(quint32 from, quint32 to,
@@ -402,6 +527,11 @@ void TTextIndex::finish() {
         if (end > quint64(std::numeric_limits<int>::max()))
             throw EZeltoError(QStringLiteral("The table is too large"));
         data.partStart.push_back(quint32(end));
+    }
+    data.blockPart.clear();
+    for (quint32 row = 0, part = 0; row < data.size(); row += 1u << TData::kBlockShift) {
+        while (row >= data.partStart[part + 1]) ++part;
+        data.blockPart.push_back(part);
     }
     data.sorter = std::jthread([&data](const std::stop_token& stop) {
         std::exception_ptr failure;

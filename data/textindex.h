@@ -35,11 +35,15 @@ public:
         public:
             // Room for `bytes` more at the end, not yet counted in.
             char* room(std::size_t bytes);
+            // Room for `bytes` in all.
+            void reserve(std::size_t bytes);
             void setEnd(const char* end) { size_ = std::size_t(end - data_.get()); }
             const char* data() const { return data_.get(); }
             std::size_t size() const { return size_; }
 
         private:
+            void grow(std::size_t capacity);
+
             struct TFree {
                 void operator()(char* p) const { std::free(p); }
             };
@@ -48,7 +52,11 @@ public:
             std::size_t capacity_ = 0;
         };
 
+        // Rows after which the arenas are grown to what the expected rows will want.
+        static constexpr quint32 kRowsToEstimate = 4096;
+
         QStringEncoder toUtf8_;
+        quint32 expectedRows_ = 0;  // as reserved
         TArena utf8_;
         TArena keys_;
         std::vector<quint32> textStart_;  // per row, one more at the end

@@ -173,7 +173,7 @@ std::size_t peakHeapDuring(const std::function<void()>& work) {
     return std::max(peak, heapInUse());
 }
 
-// The index's ordering alone, over the table's headwords split as the open splits them.
+// The index's ordering alone, over the table's headwords in a part a core.
 double sortMs(const TJetTable& dbdata) {
     const int rows = dbdata.RecordCount();
     const int parts = Parallel::cores();

@@ -253,7 +253,8 @@ std::vector<std::pair<quint32, QString>> rowsInParts(const QString& path, int pa
     TJetFile file(path, QString());
     file.openTable(QStringLiteral("Zelto"));
     std::vector<std::vector<std::pair<quint32, QString>>> found(parts);
-    file.scanText(file.columnIndex(QStringLiteral("KELIME")), parts,
+    // Fewer threads than parts, each taking the next part in turn.
+    file.scanText(file.columnIndex(QStringLiteral("KELIME")), parts, std::max(1, parts / 3),
                   [&](int part, quint32 location, QStringView text) {
                       found[part].push_back({location, text.toString()});
                   });

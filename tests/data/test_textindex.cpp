@@ -93,10 +93,11 @@ TEST(TextIndex, KeepsStorageOrderAmongEqualKeysBeyondEightBytes) {
 namespace {
 
 // Many words sharing long beginnings, searched by random prefixes: the index must agree
-// with a plain walk over all rows in collation order.
+// with a plain walk over all rows in collation order. Digits, signs and letters of other
+// alphabets, whose keys' bytes lie apart from the Turkish letters', begin words too.
 TEST(TextIndex, AgreesWithAWalkOverEveryRow) {
     QRandomGenerator random(99);
-    const QString letters = QStringLiteral("aAbcçÇdgğıIiİoöşuüâ9 -");
+    const QString letters = QStringLiteral("aAbcçÇdgğıIiİoöşuüâ0189 -#+жЖй中€");
     QStringList words;
     for (int i = 0; i < 4000; ++i) {
         QString w = i % 2 ? QStringLiteral("ortakbaşlangıç") : QString();
@@ -224,11 +225,13 @@ TEST(TextIndex, RowsOutOfPlaceGoInOverThreadsWhereverTheyBelong) {
         for (int i = start; i < kRows; i += 2) interleaved << ordered[i];
     QStringList shuffled = ordered;
     std::shuffle(shuffled.begin(), shuffled.end(), random);
-    const std::pair<const char*, QStringList> orders[] = {{"scattered", scattered},
-                                                          {"highest first", highestFirst},
-                                                          {"lowest last", lowestLast},
-                                                          {"two runs interleaved", interleaved},
-                                                          {"shuffled", shuffled}};
+    // Every row beginning alike, more rows to order together than a thread's share.
+    QStringList alike;
+    for (const QString& word : scattered) alike << QStringLiteral("ortak") + word;
+    const std::pair<const char*, QStringList> orders[] = {
+        {"scattered", scattered},    {"highest first", highestFirst},
+        {"lowest last", lowestLast}, {"two runs interleaved", interleaved},
+        {"shuffled", shuffled},      {"all beginning alike, scattered", alike}};
     for (const auto& [label, values] : orders) {
         SCOPED_TRACE(label);
         const TTextIndex index = indexInParts(values, {70000, 0, 60000, 70000});
