@@ -36,7 +36,8 @@ void TFocusReturn::forget(bool grabbed) {
     // Recent losses stand: the grab's may be reported before the key's press is handled, both
     // waiting for this process on a loaded machine, and a lookup that waits further
     // (awaitFurther) follows the report of its own application's return.
-    std::erase_if(lost_, [&](const auto& loss) { return loss.second.elapsed() > lostBoundMs_; });
+    std::erase_if(lost_,
+                  [&](const auto& loss) { return loss.second.reported.elapsed() > lostBoundMs_; });
 }
 
 void TFocusReturn::await() {
@@ -63,7 +64,7 @@ void TFocusReturn::onTimeout() {
     if (!own_ && !kept_) {
         if (focusBack_ && settling() > 0) return wait_.start(static_cast<int>(settling()));
         const qint64 left = lostBoundMs_ - waited_.elapsed();
-        const bool coming = (!focusBack_ && !lost_.empty()) || qtLags();
+        const bool coming = (!focusBack_ && returnAwaited()) || qtLags();
         if (coming && left > 0) return wait_.start(static_cast<int>(left));
     }
     forget(false);
@@ -78,13 +79,24 @@ bool TFocusReturn::awaitFurther(int boundMs) {
     return true;
 }
 
+// A program that took the focus back before the key is not coming: Chromium reports the
+// loss to Zelto's window and the return, but nothing around the key's grab.
+bool TFocusReturn::returnAwaited() const {
+    return std::any_of(lost_.begin(), lost_.end(),
+                       [](const auto& loss) { return !loss.second.returned; });
+}
+
 void TFocusReturn::onFocusChange(qint64 application, bool gained) {
     if (!gained) {
-        lost_[application].start();
+        TLoss& loss = lost_[application];
+        loss.returned = false;
+        loss.reported.start();
         focusBack_ = false;
         return;
     }
-    if (!lost_.count(application)) return;  // older news, on its way before the grab
+    const auto loss = lost_.find(application);
+    if (loss == lost_.end()) return;  // older news, on its way before the grab
+    loss->second.returned = true;
     focusBack_ = true;
     sinceGain_.start();
     if (wait_.isActive() && !own_) wait_.start(static_cast<int>(kSettleMs));

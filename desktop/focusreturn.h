@@ -12,7 +12,7 @@ class TForeignText;
 // X grab takes the focus from it (GTK drops its focused state, LibreOffice deactivates its
 // window), and it takes the focus back only after the grab has ended: the lookup waits for
 // the bus to report that, at most boundMs after the key, or lostBoundMs once the bus has
-// reported the loss (the focus is known to be on its way back), and as long as Qt still
+// reported the loss and no return since (the focus is on its way back), and as long as Qt still
 // counts one of this program's windows focused that the server no longer does. With a
 // target that reports nothing, boundMs is the whole wait; where the key keeps the focus in
 // place (the Wayland portal) there is none.
@@ -40,6 +40,7 @@ private:
     void forget(bool grabbed);
     qint64 settling() const;  // how long the last focus report has yet to stand
     bool qtLags() const;
+    bool returnAwaited() const;  // a loss lately reported, and no return since
     void onTimeout();
     void onFocusChange(qint64 application, bool gained);
 
@@ -48,9 +49,13 @@ private:
     int boundMs_;
     int lostBoundMs_;
     bool grabbed_ = false;  // a grab took the focus since the last lookup
-    // The applications that lost the focus lately, with the time since each reported it: what
-    // the others report is older news, still on its way when the grab began.
-    std::map<qint64, QElapsedTimer> lost_;
+    // The applications that lost the focus lately: what the others report is older news,
+    // still on its way when the grab began.
+    struct TLoss {
+        QElapsedTimer reported;
+        bool returned = false;  // reported the focus back since
+    };
+    std::map<qint64, TLoss> lost_;
     bool focusBack_ = false;  // one of them has taken it back
     bool own_ = false;        // this program's window had the focus at the key
     bool kept_ = false;       // the key left the focus where it was

@@ -15,8 +15,9 @@ public:
     virtual bool registerHotkey(int id, QKeyCombination combination) = 0;
     virtual void unregisterHotkey(int id) = 0;
     // True where the key never moves the focus: the desktop keeps it to itself and the
-    // foreground application goes on holding the focus (the Wayland portal). Elsewhere a grab
-    // takes it for a moment (X11, which tells by grabbed) or nothing says.
+    // foreground application goes on holding the focus (the Wayland portal, Windows'
+    // registered keys). Elsewhere a grab takes it for a moment (X11, which tells by grabbed)
+    // or nothing says.
     virtual bool keepsFocus() const { return false; }
 
 signals:

@@ -124,9 +124,9 @@ class FirefoxPageSelection:
 
 class ChromiumPageSelection(FirefoxPageSelection):
     """The same page in Chromium, with its defaults. Chromium reports neither the focus lost
-    to the key's grab nor its return, only its window's activation: pressed within half a
-    second of the last lookup, as here, the key waits out the bound on a recent loss (its
-    window's, when Zelto came to the front)."""
+    to the key's grab nor its return, only its window's deactivation when Zelto comes to the
+    front and its page's focus when it is back: the key waits the bound for a program that
+    reports nothing."""
     name = "chromium_page_selection"
 
     def __init__(self, root, words):

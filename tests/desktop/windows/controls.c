@@ -1,7 +1,9 @@
 // A plain Win32 program for the capture's tests: one window whose one control has the focus,
 // of the kind the argument names (edit, multiline, password, richedit, button, superclassed: an
 // edit under a class name of its own, as Delphi's and Visual Basic's edits are), or no control in a
-// window that never answers UI Automation's question for its elements (unanswering).
+// window that never answers UI Automation's question for its elements (unanswering); or, with
+// "hotkey", another program holding Alt+Shift+F9: it ends with status 2 at once when it cannot
+// have the key, else shows its window and holds the key until it ends.
 #include <string.h>
 #include <windows.h>
 
@@ -22,6 +24,9 @@ static int run(void) {
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, PWSTR command, int show) {
     (void)previous;
     (void)show;
+    if (wcscmp(command, L"hotkey") == 0 &&
+        !RegisterHotKey(NULL, 1, MOD_ALT | MOD_SHIFT | MOD_NOREPEAT, VK_F9))
+        return 2;
     if (wcscmp(command, L"unanswering") == 0) {
         WNDCLASSW type = {0};
         type.lpfnWndProc = unanswering;
