@@ -301,14 +301,22 @@ void TTextIndex::TData::sort(const std::stop_token& stop) {
     // A phase ends with its last chunk, not when every thread has come to it: a thread
     // started late, its core busy, finds the chunks taken and goes on to the next phase.
     enum TPhase { kCounting, kDealing, kOrdering };
-    std::atomic<int> phase = kCounting;
+    // A lock and a condition, not atomic<int>::wait: GCC 12's library loses wakeups from it
+    // where it has no futex to build on (MinGW), and the sort never ends.
+    TPhase phase = kCounting;
+    std::mutex phaseLock;
+    std::condition_variable phaseChanged;
     std::atomic<std::size_t> nextCount = 0, counted = 0, nextDeal = 0, dealt = 0, nextBucket = 0;
     const auto endPhase = [&](TPhase next) {
-        phase.store(next, std::memory_order_release);
-        phase.notify_all();
+        {
+            const std::lock_guard locked(phaseLock);
+            phase = next;
+        }
+        phaseChanged.notify_all();
     };
     const auto awaitPhase = [&](TPhase wanted) {
-        for (int now; (now = phase.load(std::memory_order_acquire)) < wanted;) phase.wait(now);
+        std::unique_lock locked(phaseLock);
+        phaseChanged.wait(locked, [&] { return phase >= wanted; });
     };
     // A bucket of more rows than a thread's share would leave the others waiting on it.
     const std::size_t ownThread = std::max(kRowsPerThread, n / std::size_t(threads));
