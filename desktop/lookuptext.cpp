@@ -122,6 +122,11 @@ QString wordAt(const QString& text, int caret) {
     const qsizetype size = chars.size();
     qsizetype at = std::clamp<qsizetype>(caret, 0, size);
     if (at == size || !inWordAt(chars, at)) {
+        // Just after a word's closing punctuation (kitap.| or Ankara'| while the suffix is
+        // still to come) the caret means that word.
+        while (at > 0 && !inWordAt(chars, at - 1) && !QChar::isSpace(chars[at - 1]) &&
+               chars[at - 1] != kObjectReplacement)
+            --at;
         if (at == 0 || !inWordAt(chars, at - 1)) return {};
         --at;
     }

@@ -49,8 +49,8 @@ std::optional<QString> lookedUp(TTextControl& control);
 // Without the object replacement characters that stand for embedded objects.
 QString withoutObjects(QString text);
 
-// The word around caret (an index into text, in characters), or the word ending at it; empty
-// when the caret touches no word. A word is a run of letters, digits and combining marks,
+// The word around caret (an index into text, in characters), or the word ending at it or at
+// the punctuation just before it; empty when the caret touches no word. A word is a run of letters, digits and combining marks,
 // with the apostrophes between them that join a suffix to a name (Ankara'da, Ankara’da).
 QString wordAt(const QString& text, int caret);
 
