@@ -50,8 +50,9 @@ std::optional<QString> lookedUp(TTextControl& control);
 QString withoutObjects(QString text);
 
 // The word around caret (an index into text, in characters), or the word ending at it or at
-// the punctuation just before it; empty when the caret touches no word. A word is a run of letters, digits and combining marks,
-// with the apostrophes between them that join a suffix to a name (Ankara'da, Ankara’da).
+// the punctuation just before it; empty when the caret touches no word. A word is a run of letters,
+// digits and combining marks, with the apostrophes between them that join a suffix to a name
+// (Ankara'da, Ankara’da).
 QString wordAt(const QString& text, int caret);
 
 // The captured text as a Turkish reader means it: without the spaces and punctuation around
