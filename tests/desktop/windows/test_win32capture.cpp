@@ -34,10 +34,17 @@ bool underWine() {
     return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
 }
 
-// Keys typed through this machine's xdotool, which Wine starts as the Linux program it is.
-void xdotool(const QStringList& arguments) {
-    const QStringList call = QStringList{"/unix", "/usr/bin/xdotool"} + arguments;
-    ASSERT_EQ(QProcess::execute("start.exe", call), 0);
+// Keys typed through this machine's xdotool, which Wine starts as the Linux program it is, without
+// waiting for it: the calls go in one shell, so that one's keys never overtake the last's.
+void xdotool(const QList<QStringList>& calls) {
+    QStringList script;
+    for (const QStringList& arguments : calls) {
+        QString call = QStringLiteral("/usr/bin/xdotool");
+        for (QString argument : arguments)
+            call += QStringLiteral(" '") + argument.replace('\'', QStringLiteral("'\\''")) + '\'';
+        script << call;
+    }
+    ASSERT_EQ(QProcess::execute("start.exe", {"/unix", "/bin/sh", "-c", script.join(" && ")}), 0);
 }
 
 bool foregroundIs(qint64 process) {
@@ -68,7 +75,7 @@ TEST_P(Win32CaptureTest, ReadsWhatTheUserMeans) {
     QDeadlineTimer shown(20000);
     while (!foregroundIs(program.processId()) && !shown.hasExpired()) QThread::msleep(50);
     ASSERT_TRUE(foregroundIs(program.processId()));
-    for (const QStringList& keys : c.keys) xdotool(keys);
+    if (!c.keys.empty()) xdotool(c.keys);
     // xdotool runs beside this test: its keys have arrived once the text reads as expected.
     QString text;
     const bool refused = c.expected == kRefused || c.expected == kNotAnswered;
